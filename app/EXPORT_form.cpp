@@ -27,7 +27,8 @@ struct Edited {
 
 bool DANE_FIRMAJPK(Runtime& rt) {
   if (!open_filing_table(rt)) {
-    tables::_OKNO_(rt, "Plik firmajpk.dbf niedostepny, koniec", 0);
+    tables::_OKNO_(rt, "Plik firmajpk.dbf niedostepny: " + tables::open_problem(rt) + ", koniec",
+                   0);
     return false;
   }
   EDYCJA_FIRMAJPK(rt);

@@ -119,12 +119,17 @@ class Echo {
 class FileReader {
  public:
   FileReader(Runtime& rt, std::string_view name)
-      : rt_(rt), name_(name), members_(rt.vars.row), row_(rt), echo_(rt.out) {}
+      : rt_(rt),
+        name_(platform::display_name(name)),
+        path_(source_path(rt, name)),
+        members_(rt.vars.row),
+        row_(rt),
+        echo_(rt.out) {}
 
   ReadSummary run() {
     tables::LineFile file;
-    if (!file.open(rt_.files.resolve(name_))) {
-      const std::string text = "Problem z czytaniem " + std::string(name_);
+    if (!file.open(path_)) {
+      const std::string text = "Problem z czytaniem " + name_;
       tables::_OKNO_(rt_, text);
       tables::_OKNO_(rt_, text);
       return summary_;
@@ -140,10 +145,9 @@ class FileReader {
       if (++summary_.lines > kMaxSourceLines) {
         summary_.capped = true;
         echo_.flush();
-        tables::_OKNO_(rt_,
-                       "Plik " + std::string(name_) + ": przerwano po " +
-                           std::to_string(kMaxSourceLines) + " liniach",
-                       0);
+        tables::_OKNO_(
+            rt_, "Plik " + name_ + ": przerwano po " + std::to_string(kMaxSourceLines) + " liniach",
+            0);
         break;
       }
       if (!interpret(strip_leading(line))) break;
@@ -228,7 +232,7 @@ class FileReader {
     echo_.flush();
     if (summary_.write_failed) return;
     summary_.write_failed = true;
-    tables::_OKNO_(rt_, "Plik " + std::string(name_) + ": blad zapisu wierszy", 0);
+    tables::_OKNO_(rt_, "Plik " + name_ + ": blad zapisu wierszy", 0);
   }
 
   // Rows still buffered by the table are written now, so that a failure is told with the
@@ -238,15 +242,25 @@ class FileReader {
       platform::dbf::Table* jpk = rt_.tables.slot(kJpkSlot);
       if (!jpk || !jpk->commit()) write_failed();
     }
-    const std::string file = "Plik " + std::string(name_) + ": ";
+    const std::string file = "Plik " + name_ + ": ";
     if (summary_.values_cut > 0)
       tables::_OKNO_(rt_, file + "obcieto " + std::to_string(summary_.values_cut) + " wartosci", 3);
     if (summary_.rows == 0 && !summary_.write_failed)
       tables::_OKNO_(rt_, file + "brak wierszy sprzedazy", 3);
   }
 
+  // A name as the folder listing gave it is that entry of the working folder, whatever its
+  // letters; any other name is a program name (trimmed, lower-cased, "\" a separator).
+  static std::filesystem::path source_path(const Runtime& rt, std::string_view name) {
+    std::filesystem::path entry = rt.files.entry(name);
+    std::error_code ec;
+    if (!entry.empty() && std::filesystem::is_regular_file(entry, ec)) return entry;
+    return rt.files.resolve(name);
+  }
+
   Runtime& rt_;
-  std::string_view name_;
+  std::string name_;  // as the messages show it
+  std::filesystem::path path_;
   Members members_;
   RowBufferWriter row_;
   Echo echo_;

@@ -82,18 +82,21 @@ std::string right_aligned(double value, int width) {
   return out;
 }
 
-void fill_source_list(Runtime& rt, const std::vector<DirEntry>& files) {
+// One row per file, in list order; the name as the screen shows it (cut to the field). False
+// when a row could not be stored: a list missing a file must not be offered for marking.
+bool fill_source_list(Runtime& rt, const std::vector<DirEntry>& files) {
   auto& t = rt.tables;
   platform::dbf::Table* table = t.current();
   const int name = table->field_pos("NAZWA"), size = table->field_pos("WIELKOSC");
   const int date = table->field_pos("DATA"), time = table->field_pos("CZAS");
   for (const DirEntry& f : files) {
-    if (!t.append_blank()) break;
-    table->put(name, f.name);
+    if (!t.append_blank()) return false;
+    table->put(name, platform::display_name(f.name));
     table->put_number(size, static_cast<double>(std::min(f.size, kMaxListedSize)));
     table->put(date, dbf_date(f.modified));
     table->put(time, platform::format_time(f.modified));
   }
+  return table->commit();
 }
 
 std::string footer() {
@@ -136,6 +139,10 @@ void sort_source_files(std::vector<DirEntry>& files) {
 }
 
 int DBU_JPK(Runtime& rt) {
+  return DBU_JPK(rt, nullptr);
+}
+
+int DBU_JPK(Runtime& rt, std::vector<std::string>* listed_names) {
   auto& s = rt.screen;
   auto& t = rt.tables;
   std::vector<DirEntry> files = rt.files.list(kPattern);
@@ -183,7 +190,16 @@ int DBU_JPK(Runtime& rt) {
     restore_screen();
     return 0;
   }
-  fill_source_list(rt, files);
+  if (!fill_source_list(rt, files)) {
+    tables::_OKNO_(rt, "Plik " + source_list_name(rt) + ".dbf: blad zapisu listy plikow", 0);
+    restore_slot();
+    restore_screen();
+    return 0;
+  }
+  if (listed_names) {
+    listed_names->clear();
+    for (const DirEntry& f : files) listed_names->push_back(f.name);
+  }
 
   s.set_color("");
   s.clear_all();

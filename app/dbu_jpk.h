@@ -36,6 +36,9 @@ void sort_source_files(std::vector<platform::DirEntry>& files);
 // After the browser the table stays open in slot 50 with its marks ("X" in X_X). The
 // screen, the cursor position, the colour string and the current slot are as before.
 int DBU_JPK(Runtime& rt);
+// The same, also giving the listed files' full names as the folder holds them, in list order
+// (the name of row n at n - 1): the table's name field may hold a cut or converted name.
+int DBU_JPK(Runtime& rt, std::vector<std::string>* listed_names);
 
 // Adds the four columns (mark, name, size, date) and the three separators.
 void INIT_BROWSER(Browser& b);

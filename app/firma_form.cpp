@@ -50,7 +50,7 @@ std::string load(platform::dbf::Table* t, const Edited& e) {
 
 bool INIT_FIRMA(Runtime& rt) {
   if (!open_company_table(rt)) {
-    tables::_OKNO_(rt, "Plik firma.dbf niedostepny, koniec", 0);
+    tables::_OKNO_(rt, "Plik firma.dbf niedostepny: " + tables::open_problem(rt) + ", koniec", 0);
     return false;
   }
   return ED_FIRMY(rt);

@@ -164,10 +164,11 @@ bool TWORZ_JPK_DBF(Runtime& rt) {
   const std::string name = work_table_name(rt);
   // A table that could not be replaced must not be opened: it would carry the rows of an
   // earlier run into this merge.
-  const bool created = tables::TWORZ(rt, work_table_spec(rt), true, rt.vars.STACJA);
+  // A table that could not be created has been reported by the creation.
+  if (!tables::TWORZ(rt, work_table_spec(rt), true, rt.vars.STACJA)) return false;
   rt.tables.select(kJpkSlot);
-  if (!created || !tables::NET_USE(rt, name, "jpk", true, 20)) {
-    tables::_OKNO_(rt, "Plik " + name + " niedostepny");
+  if (!tables::NET_USE(rt, name, "jpk", true, 20)) {
+    tables::_OKNO_(rt, "Plik " + name + " niedostepny: " + tables::open_problem(rt), 0);
     return false;
   }
   return true;

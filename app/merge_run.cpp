@@ -23,27 +23,73 @@ std::string trim(std::string_view t) {
   return std::string(t.substr(b, e - b + 1));
 }
 
-// Reads every marked file of the source list, in list order, into the merge work table.
-void read_marked_files(platform::Runtime& rt, const report::StepTable& steps) {
+// What reading one marked file gave, for the summary after the last file.
+struct ReadFile {
+  std::string name;  // as the screen shows it
+  ReadSummary summary;
+};
+
+// Reads every marked file of the source list, in list order, into the merge work table. A
+// listed file is read by its full name as the folder holds it, which the table's name field
+// may hold cut or converted. Stops after a file whose rows could not all be stored.
+std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
+                                        const std::vector<std::string>& listed) {
   auto& v = rt.vars;
+  std::vector<ReadFile> read;
+  ReadSummary last;
+  const report::StepTable steps = merge_steps(&last);
   rt.tables.select(kSourceListSlot);
   platform::dbf::Table* list = rt.tables.current();
-  if (!list) return;
+  if (!list) return read;
   list->go_top();
   v.J = 0;
   while (!list->eof()) {
     if (list->get("X_X") == "X") {
-      v.PLIK2 = trim(list->get("NAZWA"));
+      const size_t row = static_cast<size_t>(list->recno() - 1);
+      v.PLIK2 = row < listed.size() ? listed[row] : trim(list->get("NAZWA"));
       ++v.J;
       std::string number = v.J < 10 ? std::to_string(v.J) : "*";
-      tables::_OKNO_(rt, number + ". " + v.PLIK2);
+      tables::_OKNO_(rt, number + ". " + platform::display_name(v.PLIK2));
+      last = ReadSummary{};
       report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", v.PLIK, {v.PLIK2});
+      read.push_back({platform::display_name(v.PLIK2), last});
+      if (last.write_failed) return read;
     }
     rt.tables.select(kSourceListSlot);
     list = rt.tables.current();
-    if (!list) return;
+    if (!list) return read;
     list->skip();
   }
+  return read;
+}
+
+// Marked sources are the program's own for the whole run: no copy command may overwrite them.
+void protect_marked_files(platform::Runtime& rt, const std::vector<std::string>& listed) {
+  platform::dbf::Table* list = rt.tables.slot(kSourceListSlot);
+  if (!list) return;
+  const long at = list->recno();
+  for (list->go_top(); !list->eof(); list->skip()) {
+    const size_t row = static_cast<size_t>(list->recno() - 1);
+    if (list->get("X_X") == "X" && row < listed.size())
+      rt.files.protect(rt.files.entry(listed[row]));
+  }
+  list->go(at);
+}
+
+// The marked files that gave the document nothing, or not all they hold, each with why.
+std::vector<std::string> files_left_out(const std::vector<ReadFile>& read) {
+  std::vector<std::string> lines;
+  for (const ReadFile& f : read) {
+    const ReadSummary& r = f.summary;
+    if (!r.opened)
+      lines.push_back(f.name + " - nie mozna otworzyc");
+    else if (r.capped)
+      lines.push_back(f.name + " - przerwany po " + std::to_string(kMaxSourceLines) +
+                      " liniach, wiersze dalej pominiete");
+    else if (r.rows == 0)
+      lines.push_back(f.name + " - brak wierszy sprzedazy");
+  }
+  return lines;
 }
 
 // The output folder prompt: one upper-case field of 20 characters; Esc keeps the default.
@@ -61,10 +107,11 @@ void ask_output_folder(platform::Runtime& rt) {
 
 }  // namespace
 
-report::StepTable merge_steps() {
+report::StepTable merge_steps(ReadSummary* last_read) {
   report::StepTable steps;
-  steps.add("Czyt_XML_JPK", [](platform::Runtime& rt, std::vector<std::string>& params) {
-    CZYT_XML_JPK(rt, params.empty() ? std::string() : params[0]);
+  steps.add("Czyt_XML_JPK", [last_read](platform::Runtime& rt, std::vector<std::string>& params) {
+    ReadSummary summary = CZYT_XML_JPK(rt, params.empty() ? std::string() : params[0]);
+    if (last_read) *last_read = summary;
   });
   steps.add("Export_jpk_vat",
             [](platform::Runtime& rt, std::vector<std::string>&) { EXPORT_JPK_VAT(rt); });
@@ -84,13 +131,28 @@ void merge_run(platform::Runtime& rt) {
   auto& v = rt.vars;
   const report::StepTable steps = merge_steps();
 
-  v.II = DBU_JPK(rt);
+  std::vector<std::string> listed;
+  v.II = DBU_JPK(rt, &listed);
   if (v.II <= 1) return;
+  protect_marked_files(rt, listed);
   rt.files.make_dir("ROB");
   // Without the work table nothing can be merged; its own message has said why.
   if (!TWORZ_JPK_DBF(rt)) return;
   v.PLIK = "ROB\\JPK_" + tables::STR2(v.STACJA) + ".XML";
-  read_marked_files(rt, steps);
+  const std::vector<ReadFile> read = read_marked_files(rt, listed);
+
+  // A document missing rows that were read would pass every check and be filed as complete.
+  for (const ReadFile& f : read) {
+    if (!f.summary.write_failed) continue;
+    tables::_OKNO_(
+        rt,
+        "Nie zapisano wszystkich wierszy pliku " + f.name + " - dokument nie zostanie utworzony",
+        0);
+    return;
+  }
+  const std::vector<std::string> left_out = files_left_out(read);
+  if (!left_out.empty())
+    tables::_OKNO_LISTA(rt, "Pliki pominiete w dokumencie (w calosci lub czesci):", left_out);
 
   if (!INIT_FIRMA(rt)) return;
   rt.files.make_dir("JPK_XML");
@@ -109,7 +171,11 @@ void merge_run(platform::Runtime& rt) {
   // path would tell the user it is there.
   if (!written.ok()) return;
   // Where the runner had to use a numbered name, that is where the document is.
-  tables::_OKNO_(rt, written.file.empty() ? v.PLIK : written.file);
+  std::string final_message = written.file.empty() ? v.PLIK : written.file;
+  if (!left_out.empty())
+    final_message +=
+        " - bez " + std::to_string(left_out.size()) + " plik" + (left_out.size() == 1 ? "u" : "ow");
+  tables::_OKNO_(rt, final_message);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/czyt_xml_jpk.h"
 #include "lib/report/_readtx.h"
 #include "platform/runtime.h"
 
@@ -12,7 +13,8 @@ namespace app {
 
 // The two steps the report runner can run: "Czyt_XML_JPK" (one parameter, the source
 // file) and "Export_jpk_vat".
-report::StepTable merge_steps();
+// A reading step also leaves what it read in *last_read when given.
+report::StepTable merge_steps(ReadSummary* last_read = nullptr);
 
 // The document's path from the folder typed at the prompt: trimmed, one trailing "\"
 // dropped; blank gives JPK_VAT.XML in the current folder, a drive alone "D:\JPK_VAT.XML".

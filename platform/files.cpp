@@ -9,6 +9,10 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/cp852.h"
+#include "platform/file_hold.h"
+#include "platform/report_text.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -115,6 +119,7 @@ bool Files::remove(std::string_view name) const {
   fs::path p = resolve(name);
   if (p.empty()) return true;
   std::error_code ec;
+  if (fs::is_regular_file(p, ec) && file_in_use(p)) return false;
   fs::remove(p, ec);
   return !fs::exists(p, ec);
 }
@@ -133,6 +138,7 @@ std::vector<DirEntry> Files::list(std::string_view pattern) const {
   for (const auto& entry : fs::directory_iterator(work_dir_, ec)) {
     std::string name = entry.path().filename().string();
     if (name.empty() || name[0] == '.' || !entry.is_regular_file(ec)) continue;
+    if (!is_plain_file_name(name)) continue;
     if (!wildcard_match(pattern, name)) continue;
     struct stat st {};
     if (::stat(entry.path().c_str(), &st) != 0) continue;
@@ -154,6 +160,36 @@ std::vector<DirEntry> Files::list(std::string_view pattern) const {
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;
+}
+
+std::string display_name(std::string_view name) {
+  return report_text::is_utf8(name) ? cp852::from_utf8(name) : std::string(name);
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 32 || c == 127) return false;
+    if (std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+fs::path Files::entry(std::string_view listed_name) const {
+  if (!is_plain_file_name(listed_name)) return {};
+  return work_dir_ / fs::path(std::string(listed_name));
+}
+
+void Files::protect(const fs::path& path) {
+  protected_.push_back(path);
+}
+
+bool Files::is_protected(const fs::path& path) const {
+  std::error_code ec;
+  for (const fs::path& p : protected_)
+    if (fs::equivalent(p, path, ec)) return true;
+  return false;
 }
 
 }  // namespace platform

@@ -1,58 +1,39 @@
 // Line output and the file sink behind the printer file.
 #include "platform/line_output.h"
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
 namespace platform {
 namespace {
 
 class FileSink : public PrinterSink {
  public:
-  FileSink(std::FILE* f, std::string name) : file_(f), name_(std::move(name)), buffer_(1 << 16) {
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  }
-  ~FileSink() override {
-    if (file_) std::fclose(file_);
-  }
-  bool write(std::string_view bytes) override {
-    if (!file_ || !error_.empty()) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-      error_ = "zapis do " + name_ + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
+  explicit FileSink(std::unique_ptr<AtomicFile> file) : file_(std::move(file)) {}
+  bool write(std::string_view bytes) override { return file_->write(bytes); }
   bool close() override {
-    if (!file_) return error_.empty();
-    if (std::fflush(file_) != 0 && error_.empty())
-      error_ = "zapis do " + name_ + ": " + std::strerror(errno);
-    if (std::fclose(file_) != 0 && error_.empty())
-      error_ = "zamkniecie " + name_ + ": " + std::strerror(errno);
-    file_ = nullptr;
-    return error_.empty();
+    if (closed_) return ok_;
+    closed_ = true;
+    ok_ = file_->commit();
+    return ok_;
   }
-  std::string error() const override { return error_; }
+  std::string error() const override { return file_->error(); }
+  WriteProblem problem() const override { return file_->problem(); }
 
  private:
-  std::FILE* file_;
-  std::string name_;
-  std::vector<char> buffer_;
-  std::string error_;
+  std::unique_ptr<AtomicFile> file_;
+  bool closed_ = false;
+  bool ok_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterSink> open_file_sink(const std::filesystem::path& path, std::string* error) {
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error)
-      *error = "nie mozna utworzyc " + path.string() + ": " +
-               std::strerror(path.empty() ? ENOENT : errno);
+std::unique_ptr<PrinterSink> open_file_sink(const std::filesystem::path& path, std::string* error,
+                                            WriteProblem* problem) {
+  auto file = std::make_unique<AtomicFile>();
+  if (!file->open(path)) {
+    if (error) *error = file->error();
+    if (problem) *problem = file->problem();
     return nullptr;
   }
-  return std::make_unique<FileSink>(f, path.string());
+  return std::make_unique<FileSink>(std::move(file));
 }
 
 LineOutput::~LineOutput() {
@@ -70,7 +51,10 @@ void LineOutput::emit(std::string_view bytes) {
       i = nl + 2;
     }
   }
-  if (printer_ && sink_ && !sink_->write(bytes) && error_.empty()) error_ = sink_->error();
+  if (printer_ && sink_ && !sink_->write(bytes) && error_.empty()) {
+    error_ = sink_->error();
+    problem_ = sink_->problem();
+  }
 }
 
 void LineOutput::write(std::string_view text) {
@@ -95,9 +79,11 @@ bool LineOutput::set_printer_file(std::string_view name) {
   close_printer_file();
   if (normalize_name(name).empty()) return true;
   std::string err;
-  sink_ = open_file_sink(files_.resolve(name), &err);
+  WriteProblem problem = WriteProblem::kNone;
+  sink_ = open_file_sink(files_.resolve(name), &err, &problem);
   if (!sink_) {
     error_ = err;
+    problem_ = problem;
     return false;
   }
   return true;
@@ -111,7 +97,10 @@ void LineOutput::set_printer_sink(std::unique_ptr<PrinterSink> sink) {
 bool LineOutput::close_printer_file() {
   if (!sink_) return !failed();
   bool ok = sink_->close();
-  if (!ok && error_.empty()) error_ = sink_->error();
+  if (!ok && error_.empty()) {
+    error_ = sink_->error();
+    problem_ = sink_->problem();
+  }
   sink_.reset();
   return ok && !failed();
 }

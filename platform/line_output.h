@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -21,6 +22,9 @@ class PrinterSink {
   virtual bool write(std::string_view bytes) = 0;
   virtual bool close() = 0;  // flushes; false when anything failed
   virtual std::string error() const = 0;
+  virtual WriteProblem problem() const {
+    return error().empty() ? WriteProblem::kNone : WriteProblem::kOther;
+  }
 };
 
 class LineOutput {
@@ -51,7 +55,12 @@ class LineOutput {
 
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
-  void clear_error() { error_.clear(); }
+  // Why the printer file failed, in the terms the user is told.
+  WriteProblem problem() const { return problem_; }
+  void clear_error() {
+    error_.clear();
+    problem_ = WriteProblem::kNone;
+  }
 
  private:
   void emit(std::string_view bytes);
@@ -62,9 +71,12 @@ class LineOutput {
   bool echo_ = true;
   bool printer_ = false;
   std::string error_;
+  WriteProblem problem_ = WriteProblem::kNone;
 };
 
-// A printer file on disk, written through a large buffer.
-std::unique_ptr<PrinterSink> open_file_sink(const std::filesystem::path& path, std::string* error);
+// A printer file on disk, written whole or not at all (see AtomicFile): it takes its name
+// only when it is closed with everything written.
+std::unique_ptr<PrinterSink> open_file_sink(const std::filesystem::path& path, std::string* error,
+                                            WriteProblem* problem = nullptr);
 
 }  // namespace platform

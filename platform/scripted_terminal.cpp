@@ -5,6 +5,19 @@
 
 namespace platform {
 
+std::string message_window_text(const Screen& screen) {
+  std::string joined;
+  for (int r = 16; r <= 18; ++r) {
+    std::string part = screen.text(r, 31, 41);
+    const size_t first = part.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    part = part.substr(first, part.find_last_not_of(' ') - first + 1);
+    if (!joined.empty()) joined += ' ';
+    joined += part;
+  }
+  return joined;
+}
+
 void ScriptedTerminal::type(std::initializer_list<int> codes) {
   for (int c : codes) type(c);
 }
@@ -16,7 +29,9 @@ void ScriptedTerminal::type_text(std::string_view text) {
 void ScriptedTerminal::present(const Screen& screen) {
   shown_ = screen;
   ++presents_;
+  // Row 17 whole, then the message window's text as one line.
   std::string row = screen.text(17);
+  row += " | " + message_window_text(screen);
   if (message_rows_.empty() || message_rows_.back() != row) message_rows_.push_back(std::move(row));
 }
 

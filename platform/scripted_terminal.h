@@ -13,6 +13,10 @@
 
 namespace platform {
 
+// The message window's text (rows 16 to 18, columns 31 to 71, where a long message is broken
+// at blanks) as one line, for assertions.
+std::string message_window_text(const Screen& screen);
+
 // Raised when the program waits for a key without limit and the script has none left:
 // the test fails with this message instead of hanging.
 class ScriptExhausted : public std::runtime_error {
@@ -44,8 +48,10 @@ class ScriptedTerminal : public Terminal {
   // Waits with a timeout that found no key, and the total time they stood for.
   int timeouts() const { return timeouts_; }
   int64_t waited_ms() const { return waited_ms_; }
-  // Every distinct row 17 (the message window's text row) the terminal showed, in order:
-  // timed messages that no blocking wait sees can be checked through these.
+  // Every distinct row 17 (the message window's text row) the terminal showed, in order,
+  // each followed by " | " and the window's text rows 16-18 joined into one line (a long
+  // message is broken over them): timed messages that no blocking wait sees can be checked
+  // through these.
   const std::vector<std::string>& message_rows() const { return message_rows_; }
   int count(std::string_view text) const;  // rows holding `text`
   bool showed(std::string_view text) const { return count(text) > 0; }

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 namespace report {
 namespace {
 
@@ -31,8 +33,9 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
   const std::filesystem::path to = rt.files.resolve(target);
   if (to.empty() || same_file(from, to)) return false;
 
-  FilePtr out(std::fopen(to.c_str(), "wb"));
-  if (!out) return false;
+  // The copy takes its name only when it is complete.
+  platform::AtomicFile out;
+  if (!out.open(to)) return false;
   FilePtr in(from.empty() ? nullptr : std::fopen(from.c_str(), "rb"));
   bool ok = in != nullptr;
 
@@ -74,19 +77,21 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
         converted.push_back(c);
         line_open = true;
       }
-      ok = std::fwrite(converted.data(), 1, converted.size(), out.get()) == converted.size();
+      ok = out.write(std::string_view(converted.data(), converted.size()));
     }
     if (std::ferror(in.get())) ok = false;
     // A lone CR at the very end is a byte of the last line, which gets its line end too.
     std::string tail;
     if (cr_pending) tail += '\r';
     if (cr_pending || line_open) tail += '\n';
-    if (ok && !tail.empty())
-      ok = std::fwrite(tail.data(), 1, tail.size(), out.get()) == tail.size();
+    if (ok && !tail.empty()) ok = out.write(tail);
+    if (!ok) {
+      out.abandon();
+      return false;
+    }
   }
-  if (std::fflush(out.get()) != 0) ok = false;
-  if (std::fclose(out.release()) != 0) ok = false;
-  return ok;
+  // A source that cannot be read still leaves the (empty) target, as asked.
+  return out.commit() && ok;
 }
 
 }  // namespace report

@@ -65,13 +65,16 @@ class Redirect {
     rt_.out.set_printer(false);
     const bool closed = rt_.out.close_printer_file();
     error_ = rt_.out.error();
+    problem_ = rt_.out.problem();
     rt_.out.clear_error();
     return opened_ && closed;
   }
   const std::string& error() const { return error_; }
+  platform::WriteProblem problem() const { return problem_; }
 
  private:
   Runtime& rt_;
+  platform::WriteProblem problem_ = platform::WriteProblem::kNone;
   bool opened_ = false;
   bool active_ = true;
   std::string error_;
@@ -80,7 +83,7 @@ class Redirect {
 // Runs the step into the output file; false (with the reason) when the file could not be
 // created or written completely.
 bool run_step(Runtime& rt, const StepProc& proc, std::string_view step, const std::string& file,
-              std::vector<StepArg>& args, std::string* error) {
+              std::vector<StepArg>& args, std::string* error, platform::WriteProblem* problem) {
   Redirect redirect(rt, file);
   if (FILE_X(rt, "AAA.111")) {
     rt.out.append({step});
@@ -94,6 +97,7 @@ bool run_step(Runtime& rt, const StepProc& proc, std::string_view step, const st
     if (args[i].target) *args[i].target = params[i];
   const bool ok = redirect.finish();
   *error = redirect.error();
+  *problem = redirect.problem();
   rt.screen.set_cursor_on(true);
   return ok;
 }
@@ -137,9 +141,11 @@ RunResult VIEW_DRUK(Runtime& rt, const StepTable& steps, std::string_view step,
   } else if (runs_step) {
     _OKNO_(rt, "PROSZE CZEKAC ...", "standing");
     result.file = free_output_name(rt, result.file);
-    if (!run_step(rt, *proc, step, result.file, args, &result.error)) {
+    platform::WriteProblem problem = platform::WriteProblem::kNone;
+    if (!run_step(rt, *proc, step, result.file, args, &result.error, &problem)) {
       result.outcome = RunOutcome::kWriteFailed;
-      _OKNO_(rt, "Nie mozna zapisac " + result.file, 0);
+      // The name the user asked for, not a numbered fallback they never typed.
+      _OKNO_(rt, "Nie mozna zapisac " + trimmed(file) + ": " + platform::problem_text(problem), 0);
     }
   }
 

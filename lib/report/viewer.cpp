@@ -9,6 +9,7 @@
 #include "lib/report/_readtx.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
+#include "platform/file_hold.h"
 #include "platform/form.h"
 #include "platform/keys.h"
 
@@ -281,19 +282,44 @@ class Viewer {
     return true;
   }
 
-  bool names_viewed_file(const std::string& target) const {
+  bool names_viewed_file(const std::filesystem::path& target) const {
     std::error_code ec;
-    return std::filesystem::equivalent(rt_.files.resolve(name_), rt_.files.resolve(target), ec);
+    return std::filesystem::equivalent(rt_.files.resolve(name_), target, ec);
+  }
+
+  // Whether the copy may be written to `target`: never over the program's own files (the
+  // report shown, the tables it holds open, the sources being merged, any file another
+  // program holds); over another existing file only when the user says so.
+  bool may_write(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (target.empty()) {
+      _OKNO_(rt_, "Nie kopiuje (zla nazwa pliku)");
+      return false;
+    }
+    if (names_viewed_file(target)) {
+      _OKNO_(rt_, "Nie kopiuje (ten sam plik)");
+      return false;
+    }
+    if (!std::filesystem::exists(target, ec)) return true;
+    if (rt_.files.is_protected(target) || platform::file_in_use(target) ||
+        !std::filesystem::is_regular_file(target, ec)) {
+      _OKNO_(rt_, "Nie kopiuje (plik w uzyciu)");
+      return false;
+    }
+    auto& s = rt_.screen;
+    const platform::SavedRect saved = s.save(15, 30, 20, 72);
+    _OKNO_(rt_, "Plik " + target_ + " istnieje. Zastapic? (T/N)", "standing");
+    const int answer = rt_.keys.wait(0);
+    s.restore(saved);
+    if (answer == 'T' || answer == 't') return true;
+    _OKNO_(rt_, "Nie kopiuje (plik istnieje)");
+    return false;
   }
 
   // Alt+W: the viewed file copied to a text file with LF line ends.
   void copy_to_text_file() {
     if (!ask_target("Kopiowac do pliku TXT:")) return;
-    if (names_viewed_file(target_)) {
-      _OKNO_(rt_, "Nie kopiuje (ten sam plik)");
-      return;
-    }
-    rt_.files.remove(target_);
+    if (!may_write(rt_.files.resolve(target_))) return;
     _OKNO_(rt_, "Kopiuje " + name_ + " -> " + target_);
     if (KOP_TXT(rt_, name_, target_))
       _OKNO_(rt_, "Skopiowano do " + target_);
@@ -311,6 +337,11 @@ class Viewer {
       _OKNO_(rt_, "Brak bazy", "standing");
     } else {
       // The copy keeps the table on the record it was on.
+      const std::filesystem::path target = rt_.files.resolve(target_);
+      if (!may_write(target.empty() ? target : platform::dbf::table_file_name(target))) {
+        rt_.tables.commit_all();
+        return;
+      }
       std::string error;
       const bool ok = table->copy_to(rt_.files.resolve(target_), rt_.today(), &error);
       if (ok)

@@ -1,7 +1,9 @@
 // Message window.
 #include "lib/tables/_fun1.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tables {
 namespace {
@@ -10,6 +12,32 @@ using platform::Attr;
 using platform::parse_pair;
 
 enum class Form { kPlain, kTimedRed, kUntilKey, kStanding };
+
+constexpr int kInnerWidth = 41;  // columns 31 to 71 inside the frame
+constexpr int kMaxLines = 3;     // rows 16 to 18
+
+// The text in lines that fit inside the frame: one line when it fits, else broken at blanks
+// (a word longer than a line is cut) into at most three, the last ending in "..." when the
+// text is longer still. Nothing is ever drawn outside the window the message restores.
+std::vector<std::string> fit_lines(std::string_view text) {
+  if (static_cast<int>(text.size()) <= kInnerWidth) return {std::string(text)};
+  std::vector<std::string> lines;
+  while (!text.empty() && static_cast<int>(lines.size()) < kMaxLines) {
+    size_t take = std::min<size_t>(text.size(), kInnerWidth);
+    if (take < text.size()) {
+      const size_t blank = text.substr(0, kInnerWidth + 1).rfind(' ');
+      if (blank != std::string_view::npos && blank > 0) take = blank;
+    }
+    lines.emplace_back(text.substr(0, take));
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (!text.empty()) {
+    std::string& last = lines.back();
+    last = last.substr(0, kInnerWidth - 3) + "...";
+  }
+  return lines;
+}
 
 void show(Runtime& rt, std::string_view text, Form form, double seconds) {
   auto& s = rt.screen;
@@ -25,8 +53,12 @@ void show(Runtime& rt, std::string_view text, Form form, double seconds) {
                               : form == Form::kTimedRed ? "R+/N"
                                                         : "W+/N",
                               0);
-  int col = (41 - static_cast<int>(text.size())) / 2 + 31;  // division cuts toward zero
-  s.say(17, col, text, text_attr);
+  const std::vector<std::string> lines = fit_lines(text);
+  int row = lines.size() == 1 ? 17 : 16;
+  for (const std::string& line : lines) {
+    const int col = (kInnerWidth - static_cast<int>(line.size())) / 2 + 31;  // cuts toward zero
+    s.say(row++, col, line, text_attr);
+  }
   if (form == Form::kPlain) rt.keys.wait(1);
   if (form == Form::kUntilKey) rt.keys.wait(0);
   if (form == Form::kTimedRed) seconds > 0 ? rt.keys.wait(seconds) : rt.keys.poll();
@@ -56,6 +88,33 @@ bool _OKNO_(Runtime& rt, std::string_view text, double seconds) {
 bool _OKNO_(Runtime& rt, std::string_view text, std::string_view) {
   show(rt, text, Form::kStanding, 0);
   return true;
+}
+
+void _OKNO_LISTA(Runtime& rt, std::string_view title, const std::vector<std::string>& lines) {
+  constexpr int kLeft = 4, kRight = 75, kMaxShown = 16;
+  constexpr int kWidth = kRight - kLeft - 3;  // one blank inside each side of the frame
+  std::vector<std::string> shown(lines.begin(), lines.end());
+  if (static_cast<int>(shown.size()) > kMaxShown) {
+    const size_t more = shown.size() - (kMaxShown - 1);
+    shown.resize(kMaxShown - 1);
+    shown.push_back("... i " + std::to_string(more) + " wiecej");
+  }
+  const int height = static_cast<int>(shown.size()) + 4;  // frame, title, blank row, lines
+  const int top = (platform::kRows - height) / 2, bottom = top + height - 1;
+  auto& s = rt.screen;
+  const int cur_row = s.row(), cur_col = s.col();
+  const platform::SavedRect saved = s.save(top, kLeft, bottom, kRight);
+  const std::string previous = s.set_color("");
+  s.clear(top, kLeft, bottom, kRight, platform::make_attr(7, 0));
+  s.frame(top, kLeft, bottom, kRight, platform::Frame::kDouble, parse_pair("W+/R", 0));
+  const auto cut = [](std::string_view t) { return std::string(t.substr(0, kWidth)); };
+  s.say(top + 1, kLeft + 2, cut(title), parse_pair("RG+/N", 0));
+  int row = top + 3;
+  for (const std::string& line : shown) s.say(row++, kLeft + 2, cut(line), parse_pair("W+/N", 0));
+  rt.keys.wait(0);
+  s.set_color(previous);
+  s.restore(saved);
+  s.set_cursor(cur_row, cur_col);
 }
 
 }  // namespace tables

@@ -2,7 +2,9 @@
 // waits a second, n seconds, until a key, or stays standing.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime.h"
 
@@ -17,5 +19,11 @@ bool _OKNO_(Runtime& rt, std::string_view text);
 bool _OKNO_(Runtime& rt, std::string_view text, double seconds);
 // Any other mode (a text): drawn without waiting and left standing.
 bool _OKNO_(Runtime& rt, std::string_view text, std::string_view standing);
+
+// A framed list of lines under a title, in the colours of a message that waits for a key:
+// for what the user must read before going on (the files a merge left out). At most 16 lines
+// are shown, the last of them saying how many more there are; long lines are cut to the
+// frame. Waits for a key; the screen is restored afterwards.
+void _OKNO_LISTA(Runtime& rt, std::string_view title, const std::vector<std::string>& lines);
 
 }  // namespace tables

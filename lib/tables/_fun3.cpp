@@ -90,7 +90,13 @@ bool TWORZ(Runtime& rt, std::string_view spec, bool, std::optional<double> scrat
   TableSpec parsed = parse_table_spec(spec);
   if (FILE_X(rt, parsed.path + ".dbf")) {
     if (t.used()) t.close();
-    rt.files.remove(parsed.path + ".dbf");
+    // A table another program holds (a second copy in this folder included) is never
+    // replaced under it: its rows are that program's work.
+    if (!rt.files.remove(parsed.path + ".dbf")) {
+      _OKNO_(rt, "Plik " + parsed.path + ".dbf w uzyciu przez inny program", 0);
+      t.select(caller_slot);
+      return false;
+    }
   }
 
   int slot = t.first_free_slot(88, 98);
@@ -105,6 +111,7 @@ bool TWORZ(Runtime& rt, std::string_view spec, bool, std::optional<double> scrat
   bool made =
       platform::dbf::Table::create(rt.files.resolve(scratch + ".dbf"), structure, rt.today(), &err);
   if (!made || !NET_USE(rt, scratch, "strukt", true, 5)) {
+    if (!made) rt.files.remove(scratch + ".dbf");  // no empty file left behind
     _OKNO_(rt, "Plik strukt.dbf niedostepny");
     t.select(caller_slot);
     return false;
@@ -112,6 +119,10 @@ bool TWORZ(Runtime& rt, std::string_view spec, bool, std::optional<double> scrat
   t.close();
   bool ok = platform::dbf::Table::create(rt.files.resolve(parsed.path + ".dbf"), parsed.fields,
                                          rt.today(), &err);
+  if (!ok) {
+    rt.files.remove(parsed.path + ".dbf");  // a half-made table is no table
+    _OKNO_(rt, "Nie mozna utworzyc pliku " + parsed.path + ".dbf", 0);
+  }
   rt.files.remove(scratch + ".dbf");
   t.select(caller_slot);
   return ok;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/file_hold.h"
+
 namespace tables {
 namespace {
 constexpr size_t kBufferSize = 1 << 20;
@@ -14,13 +16,13 @@ LineFile::~LineFile() {
 
 bool LineFile::open(const std::filesystem::path& path) {
   close();
-  file_ = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (!file_) return false;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    close();
-    return false;
-  }
+  // A pipe or device would block the open or never end; only regular files are read.
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) return false;
+  // While it is read, the file counts as in use: nobody deletes or replaces it meanwhile.
+  platform::hold_open_file(file_);
   auto sz = std::filesystem::file_size(path, ec);
   size_ = ec ? 0 : static_cast<int64_t>(sz);
   pos_ = 0;

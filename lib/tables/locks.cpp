@@ -31,6 +31,22 @@ bool NET_USE(Runtime& rt, std::string_view file, std::string_view alias, bool ex
   return false;
 }
 
+std::string open_problem(const Runtime& rt) {
+  using platform::dbf::OpenStatus;
+  switch (rt.tables.last_status()) {
+    case OpenStatus::kConflict:
+      return "w uzyciu";
+    case OpenStatus::kCorrupt:
+      return "uszkodzony";
+    case OpenStatus::kMissing:
+      return "brak pliku";
+    case OpenStatus::kOk:
+    case OpenStatus::kIoError:
+      break;
+  }
+  return "blad odczytu";
+}
+
 namespace {
 
 bool with_retries(Runtime& rt, double seconds, const std::function<bool()>& attempt) {

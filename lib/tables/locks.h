@@ -2,6 +2,7 @@
 // Waits are bounded and a key press shortens each one.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/runtime.h"
@@ -15,6 +16,10 @@ using platform::Runtime;
 // exclusive open outside ROB\ and STRUKT shows "Otwieram plik <file>.dbf" meanwhile.
 bool NET_USE(Runtime& rt, std::string_view file, std::string_view alias, bool exclusive,
              int attempts);
+
+// Why the last open of a table failed, as the user is told: "w uzyciu" (another program, a
+// second copy of this one included, holds it), "uszkodzony", "brak pliku" or "blad odczytu".
+std::string open_problem(const Runtime& rt);
 
 // Locks the current record, trying for `seconds` in half-second steps (0: for ever).
 bool REC_LOCK(Runtime& rt, double seconds);

@@ -48,6 +48,8 @@ const std::vector<FieldDef>& structure_fields() {
 bool Table::write_new(const std::filesystem::path& file, Layout layout, Ymd today,
                       std::string* error) {
   std::string message;
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file, ec);
   std::unique_ptr<OsFile> f = OsFile::open_or_create(file, &message);
   bool conflict = false;
   if (f && !f->try_lock(kModeLockOffset, 1, LockKind::kWrite, &conflict)) {
@@ -60,6 +62,10 @@ bool Table::write_new(const std::filesystem::path& file, Layout layout, Ymd toda
     bytes.push_back(kEndOfFile);
     if (f->truncate(0) && f->write_at(0, bytes.data(), bytes.size())) return true;
     message = f->error();
+    f.reset();
+    // A file this call made and could not fill (a full disk) would be left as an empty,
+    // unreadable table.
+    if (!existed) std::filesystem::remove(file, ec);
   }
   if (error) *error = message;
   return false;

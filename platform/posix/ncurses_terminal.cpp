@@ -2,6 +2,8 @@
 // Unicode in sixteen colours, and reading keys with timeouts.
 #include "platform/posix/ncurses_terminal.h"
 
+#include "platform/posix/terminal_guard.h"
+
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -32,6 +34,7 @@ namespace posix {
 namespace {
 
 constexpr int kEscDelayMs = 25;
+constexpr int kExitTerminalGone = 129;  // as a shell reports an end by hang-up
 
 // Reads input through ncurses; notes a resize and an input that has gone away (hang-up).
 class CursesInputSource final : public InputSource {
@@ -146,6 +149,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
     std::setlocale(LC_CTYPE, saved_locale.c_str());
     return fail("brak ustawien jezykowych UTF-8 (ustaw LANG, na przyklad LANG=C.UTF-8)");
   }
+  guard_terminal();  // the modes as they are now are the ones to give back
   ask_for_minimum_size();
   int rows = 0, cols = 0;
   if (window_size(&rows, &cols) && (rows < kRows || cols < kCols)) {
@@ -153,13 +157,23 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
     return fail(too_small_message(rows, cols));
   }
 
+  const char* term = std::getenv("TERM");
+  const std::string term_name = term != nullptr ? term : "";
   SCREEN* curses_screen = newterm(nullptr, stdout, stdin);
   if (curses_screen == nullptr) {
     std::setlocale(LC_CTYPE, saved_locale.c_str());
-    const char* term = std::getenv("TERM");
-    return fail(std::string("nieznany typ terminala \"") + (term != nullptr ? term : "") +
-                "\" (sprawdz zmienna TERM)");
+    return fail("nieznany typ terminala \"" + term_name + "\" (sprawdz zmienna TERM)");
   }
+  // A full-screen program needs to place the cursor; "dumb" and other line terminals cannot.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(curses_screen);
+    std::setlocale(LC_CTYPE, saved_locale.c_str());
+    return fail("terminal \"" + term_name +
+                "\" nie umie ustawiac kursora (ustaw TERM, na przyklad TERM=xterm-256color)");
+  }
+  capture_restore_sequences();
   getmaxyx(stdscr, rows, cols);  // LINES and COLUMNS in the environment count too
   if (rows < kRows || cols < kCols) {
     endwin();
@@ -288,8 +302,9 @@ int NcursesTerminal::read_key(int timeout_ms) {
       source.resized = false;
       handle_resize();
     }
-    // With the terminal gone no key will ever come: Esc lets every screen unwind.
-    if (source.input_gone) return key::kEsc;
+    // With the terminal gone no key will ever come and nobody can confirm anything: walking
+    // on with made-up keys could write a document nobody saw. The program ends here.
+    if (source.input_gone) end_now(kExitTerminalGone);
     if (key && *key != key::kNone) return *key;
     if (timeout_ms == 0) {
       if (!key) return key::kNone;

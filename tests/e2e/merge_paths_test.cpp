@@ -99,7 +99,7 @@ TEST_F(MergeRun, TwoLevelsAreNotCreatedAndTheFailureIsToldNotAnnounced) {
   confirm_forms();
   type_folder("C:\\A\\B");
   std::string told;
-  t.term.at_next_wait([&](const platform::Screen& s) { told = s.text(17, 0, 80); });
+  t.term.at_next_wait([&](const platform::Screen& s) { told = platform::message_window_text(s); });
   t.term.type(' ');  // the message waits for a key
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_FALSE(fs::exists(t.file("a")));
@@ -114,11 +114,21 @@ TEST_F(MergeRun, AMarkedFileThatCannotBeReadIsToldAndTheOtherIsMerged) {
   t.term.type(key::kEsc);
   t.term.type(key::kEsc);  // the reading report of a.xml (only the form feed)
   t.term.type(key::kEsc);  // the reading report of b.xml
+  // One window names the file left out before the forms, and waits for a key.
+  std::string left_out;
+  t.term.at_next_wait([&](const platform::Screen& s) {
+    for (int r = 0; r < platform::kRows; ++r) left_out += s.text(r) + "\n";
+  });
+  t.term.type(' ');
   confirm_forms();
   t.term.type(key::kEnter);
   t.term.type(key::kEsc);
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_TRUE(t.term.showed("Problem z czytaniem a.xml"));
+  EXPECT_NE(left_out.find("Pliki pominiete w dokumencie"), std::string::npos) << left_out;
+  EXPECT_NE(left_out.find("a.xml - nie mozna otworzyc"), std::string::npos) << left_out;
+  EXPECT_EQ(left_out.find("b.xml -"), std::string::npos) << left_out;
+  EXPECT_TRUE(t.term.showed("JPK_VAT.XML - bez 1 pliku"));
   const std::string doc = document(t.file("jpk_vat/jpk_vat.xml"));
   EXPECT_NE(doc.find("<tns:LiczbaWierszySprzedazy>2</tns:LiczbaWierszySprzedazy>"),
             std::string::npos);
@@ -134,7 +144,7 @@ TEST_F(MergeRun, ACompanyTableHeldByAnotherProgramEndsTheRunWithAMessage) {
   ASSERT_NE(holder, nullptr);
   select_and_read();
   std::string told;
-  t.term.at_next_wait([&](const platform::Screen& s) { told = s.text(17, 0, 80); });
+  t.term.at_next_wait([&](const platform::Screen& s) { told = platform::message_window_text(s); });
   t.term.type(' ');
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_NE(told.find("firma.dbf niedostepny"), std::string::npos) << told;

@@ -395,7 +395,9 @@ TEST_F(DbuJpkTest, ATableThatCannotBeMadeReturnsZeroAtOnce) {
   add_file("b.xml", 2026, 3, 2);
   write_file(t.file("rob"), "not a folder");
   t.rt.screen.say(10, 10, "ekran");
+  t.term.type(' ');  // the creation says why and waits for a key
   EXPECT_EQ(DBU_JPK(t.rt), 0);
+  EXPECT_TRUE(t.term.showed("Nie mozna utworzyc pliku rob\\aa01.dbf"));
   EXPECT_EQ(t.rt.screen.text(10, 10, 5), "ekran");
   EXPECT_EQ(t.rt.tables.selected(), 1);
   EXPECT_EQ(list_table(), nullptr);

@@ -63,10 +63,13 @@ TEST(JpkDbf, TableThatCannotBeCreatedIsNotOpenedAndSaysSo) {
   WorkTable w;
   // A folder where the table file should be: it can be neither replaced nor opened.
   std::filesystem::create_directories(w.t.file("jpk_rob/jpk01.dbf"));
+  std::string told;
+  w.t.term.at_next_wait(
+      [&](const platform::Screen& s) { told = platform::message_window_text(s); });
+  w.t.term.type(' ');  // the message waits for a key
   EXPECT_FALSE(app::TWORZ_JPK_DBF(w.t.rt));
   EXPECT_EQ(w.t.rt.tables.slot(app::kJpkSlot), nullptr);
-  EXPECT_NE(w.t.term.shown().row_utf8(17).find("Plik jpk_rob\\jpk01 niedostepny"),
-            std::string::npos);
+  EXPECT_NE(told.find("Nie mozna utworzyc pliku jpk_rob\\jpk01.dbf"), std::string::npos) << told;
 }
 
 TEST(JpkDbf, ClearingBlanksEveryMemberButKindAndNewNumber) {

@@ -325,7 +325,7 @@ TEST(JpkReader, LineCapStopsTheFileWithAMessageAndKeepsTheRows) {
                   "</tns:SprzedazWiersz>", "ponad"});
   bool seen = false;
   r.t.term.at_next_wait([&](const platform::Screen& s) {
-    seen = shows(s.row_utf8(17), "Plik duzy.xml: przerwano po 300000 liniach");
+    seen = shows(platform::message_window_text(s), "Plik duzy.xml: przerwano po 300000 liniach");
   });
   r.t.term.type(platform::key::kEnter);
   const app::ReadSummary s = r.read("duzy.xml", bytes);
@@ -344,7 +344,7 @@ TEST(JpkReader, RowThatCannotBeStoredStopsTheFileWithAMessage) {
   r.t.rt.tables.close();
   bool seen = false;
   r.t.term.at_next_wait([&](const platform::Screen& s) {
-    seen = shows(s.row_utf8(17), "Plik a.xml: blad zapisu wierszy");
+    seen = shows(platform::message_window_text(s), "Plik a.xml: blad zapisu wierszy");
   });
   r.t.term.type(platform::key::kEnter);
   const app::ReadSummary s = r.read("a.xml", sales_row("1", "x") + sales_row("2", "y"));

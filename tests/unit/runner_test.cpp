@@ -158,13 +158,16 @@ TEST(Runner, MissingFileIsSaidAndNoViewerFollows) {
   EXPECT_TRUE(g.term.showed("Brak pliku ROB\\BRAK.XML"));
   EXPECT_FALSE(std::filesystem::exists(g.file("rob/brak.xml")));
 
-  // A step that leaves no file behind.
+  // The output takes its name only when complete: a step cannot take it away meanwhile.
   g.steps.add("Usun", [](platform::Runtime& rt, std::vector<std::string>& params) {
+    rt.out.new_line({"x"});
+    EXPECT_FALSE(rt.files.exists(params[0]));
     rt.files.remove(params[0]);
   });
+  g.term.type(key::kEsc);
   result = report::VIEW_DRUK(g.rt, g.steps, "Usun", "ROB\\X.TXT", {"ROB\\X.TXT"});
-  EXPECT_EQ(result.outcome, RunOutcome::kMissing);
-  EXPECT_TRUE(g.term.showed("Brak pliku ROB\\X.TXT"));
+  EXPECT_EQ(result.outcome, RunOutcome::kShown);
+  EXPECT_EQ(read_file(g.file("rob/x.txt")), "\r\nx");
 }
 
 TEST(Runner, UnknownStepRunsNothingAndDeletesNothing) {
@@ -265,7 +268,8 @@ TEST(Runner, NoFreeNameIsAFailedWrite) {
   block(g.file("rob/jpk_01.xml"));
   for (int n = 51; n <= 99; ++n) block(g.file("rob/jpk_" + std::to_string(n) + ".xml"));
   g.term.at_next_wait([](const platform::Screen& s) {
-    EXPECT_NE(s.text(17).find("Nie mozna zapisac ROB\\JPK_01.XML"), std::string::npos);
+    EXPECT_NE(platform::message_window_text(s).find("Nie mozna zapisac ROB\\JPK_01.XML"),
+              std::string::npos);
   });
   g.term.type(key::kSpace);
   auto result = report::VIEW_DRUK(g.rt, g.steps, "Pisz", "ROB\\JPK_01.XML", {"x"});
@@ -279,11 +283,12 @@ TEST(Runner, OutputThatCannotBeCreatedIsReported) {
     const char* why;
     const char* name;
     bool needs_permissions;
+    const char* reason;
   } cases[] = {
-      {"missing folder", "BRAK\\JPK_VAT.XML", false},
-      {"a file where the folder should be", "PLIK.TXT\\JPK_VAT.XML", false},
-      {"unmapped drive", "Q:\\JPK_VAT.XML", false},
-      {"read-only folder", "TYLKO\\JPK_VAT.XML", true},
+      {"missing folder", "BRAK\\JPK_VAT.XML", false, "brak folderu"},
+      {"a file where the folder should be", "PLIK.TXT\\JPK_VAT.XML", false, "brak folderu"},
+      {"unmapped drive", "Q:\\JPK_VAT.XML", false, "brak folderu"},
+      {"read-only folder", "TYLKO\\JPK_VAT.XML", true, "tylko do odczytu"},
   };
   for (const auto& c : cases) {
     if (c.needs_permissions && geteuid() == 0) continue;  // permissions do not bind root
@@ -298,8 +303,10 @@ TEST(Runner, OutputThatCannotBeCreatedIsReported) {
       rt.out.new_line({"<JPK>"});
     });
     g.term.at_next_wait([&](const platform::Screen& s) {
-      EXPECT_NE(s.text(17).find(std::string("Nie mozna zapisac ") + c.name), std::string::npos)
-          << c.why;
+      EXPECT_NE(platform::message_window_text(s).find(std::string("Nie mozna zapisac ") + c.name +
+                                                      ": " + c.reason),
+                std::string::npos)
+          << c.why << ": " << platform::message_window_text(s);
     });
     g.term.type(key::kSpace);  // the message waits for a key; no viewer follows
     auto result = report::VIEW_DRUK(g.rt, g.steps, "Export_jpk_vat", c.name);
@@ -341,7 +348,8 @@ TEST(Runner, WriteFailureWhileTheStepRunsIsReported) {
     rt.out.new_line();
   });
   g.term.at_next_wait([](const platform::Screen& s) {
-    EXPECT_NE(s.text(17).find("Nie mozna zapisac JPK_VAT.XML"), std::string::npos);
+    EXPECT_NE(platform::message_window_text(s).find("Nie mozna zapisac JPK_VAT.XML: brak miejsca"),
+              std::string::npos);
   });
   g.term.type(key::kSpace);
   report::RunResult result;
@@ -352,6 +360,27 @@ TEST(Runner, WriteFailureWhileTheStepRunsIsReported) {
   EXPECT_EQ(result.outcome, RunOutcome::kWriteFailed);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(g.term.keys_left(), 0u);  // no viewer on a document known to be cut short
+  // Nothing under the name, and no temporary file left beside it.
+  EXPECT_FALSE(std::filesystem::exists(g.file("jpk_vat.xml")));
+  for (const auto& e : std::filesystem::directory_iterator(g.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".jpk_vat.xml"), std::string::npos);
+}
+
+TEST(Runner, AnOldDocumentStaysWholeUntilTheNewOneIsComplete) {
+  Rig g;
+  write_file(g.file("jpk_vat.xml"), "stary dokument\r\n");
+  std::string during;
+  g.steps.add("Pisz", [&](platform::Runtime& rt, std::vector<std::string>&) {
+    rt.out.new_line({"nowy"});
+    // While the step writes, the name holds nothing new and nothing cut short.
+    during = read_file(g.file("jpk_vat.xml"));
+    rt.out.new_line();
+  });
+  g.term.type(key::kEsc);
+  auto result = report::VIEW_DRUK(g.rt, g.steps, "Pisz", "JPK_VAT.XML");
+  EXPECT_TRUE(result.ok());
+  EXPECT_EQ(during, "");  // the old document was deleted first, as the runner does
+  EXPECT_EQ(read_file(g.file("jpk_vat.xml")), "\r\nnowy\r\n");
 }
 
 }  // namespace

@@ -158,8 +158,25 @@ TEST_F(MessageWindow, CentringAndLongTexts) {
   _OKNO_(t.rt, std::string(41, 'x'), "");
   EXPECT_EQ(s.at(17, 31).ch, 'x');
   EXPECT_EQ(s.at(17, 30).ch, 0xBA);
-  _OKNO_(t.rt, std::string(43, 'y'), "");
-  EXPECT_EQ(s.at(17, 30).ch, 'y');
-  _OKNO_(t.rt, std::string(200, 'z'), "");  // runs off both edges without harm
-  EXPECT_EQ(s.at(17, 0).ch, 'z');
+  // Longer texts are broken at blanks over rows 16 to 18, inside the frame.
+  _OKNO_(t.rt, "Nie mozna zapisac C:\\JPK_VAT\\JPK_VAT.XML: brak miejsca na dysku", "");
+  EXPECT_EQ(s.text(16, 31, 41), "Nie mozna zapisac C:\\JPK_VAT\\JPK_VAT.XML:");
+  EXPECT_EQ(s.text(17, 31, 41),
+            std::string(10, ' ') + "brak miejsca na dysku" + std::string(10, ' '));
+  EXPECT_EQ(s.at(17, 30).ch, 0xBA);
+  // A word longer than a line is cut; a text longer than three lines ends in "...".
+  _OKNO_(t.rt, std::string(200, 'z'), "");
+  EXPECT_EQ(s.text(16, 31, 41), std::string(41, 'z'));
+  EXPECT_EQ(s.text(18, 31, 41), std::string(38, 'z') + "...");
+  EXPECT_EQ(s.at(17, 30).ch, 0xBA);
+  EXPECT_EQ(s.at(17, 72).ch, 0xBA);
+}
+
+TEST_F(MessageWindow, ALongMessageLeavesNothingBehind) {
+  s.say(16, 0, std::string(80, '.'));
+  s.say(17, 0, std::string(80, '.'));
+  const std::string before = s.text(16) + s.text(17) + s.text(18);
+  t.term.type(' ');
+  _OKNO_(t.rt, std::string(60, 'w') + " " + std::string(70, 'v'), 0);
+  EXPECT_EQ(s.text(16) + s.text(17) + s.text(18), before);
 }

@@ -437,9 +437,11 @@ TEST(ViewerCopy, AltWReplacesAnOldTargetAndKeepsTheNameForTheNextCopy) {
   write_file(g.file("r.txt"), "new\r\n");
   write_file(g.file("old.txt"), "old old old\n");
   type_copy(g, key::kAltW, "old.txt");
+  g.term.type('T');  // replace the file that is there
   g.term.type(key::kAltW);
   g.term.at_next_wait([](const platform::Screen& s) { EXPECT_EQ(s.text(24, 23, 7), "OLD.TXT"); });
   g.term.type(key::kEnter);
+  g.term.type('t');
   rows_after(g, "R.TXT", {});
   EXPECT_EQ(read_file(g.file("old.txt")), "new\n");
 }
