@@ -58,7 +58,14 @@ void guard_terminal() {
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+  for (int sig : kSignals) {
+    struct sigaction current {};
+    // A hang-up ignored on purpose (nohup) stays ignored: the program then ends when its
+    // input ends.
+    if (sig == SIGHUP && ::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 void capture_restore_sequences() {

@@ -7,6 +7,8 @@
 #include "app/merge_run.h"
 #include "app/startup.h"
 #include "platform/keys.h"
+#include "platform/scripted_terminal.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_runtime.h"
 
 using namespace testing_support;
@@ -147,7 +149,7 @@ TEST_F(MergeRun, ACompanyTableHeldByAnotherProgramEndsTheRunWithAMessage) {
   t.term.at_next_wait([&](const platform::Screen& s) { told = platform::message_window_text(s); });
   t.term.type(' ');
   ASSERT_EQ(app::MAIN(t.rt), 0);
-  EXPECT_NE(told.find("firma.dbf niedostepny"), std::string::npos) << told;
+  EXPECT_NE(told.find("firma.dbf niedostepny: w uzyciu"), std::string::npos) << told;
   EXPECT_EQ(t.term.keys_left(), 0u);
   EXPECT_FALSE(fs::exists(t.file("jpk_vat/jpk_vat.xml")));
 }
@@ -157,4 +159,54 @@ TEST_F(MergeRun, OneMarkedFileEndsTheRunAfterTheSelection) {
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_FALSE(fs::exists(t.file("jpk_rob")));
   EXPECT_FALSE(fs::exists(t.file("firma.dbf")));
+}
+
+TEST_F(MergeRun, RowsThatCouldNotBeStoredEndTheRunWithoutADocument) {
+  t.term.type({' ', key::kDown, ' ', key::kEsc});
+  // The first file's report; the second file's message and report; the run's own message.
+  t.term.type({key::kEsc, key::kEsc, key::kEsc, key::kEsc});
+  {
+    // The work table's third row does not fit; the reading reports do.
+    FileSizeLimit full_disk(4500);
+    ASSERT_EQ(app::MAIN(t.rt), 0);
+  }
+  EXPECT_TRUE(t.term.showed("blad zapisu wierszy"));
+  EXPECT_TRUE(t.term.showed("dokument nie zostanie utworzony"));
+  EXPECT_FALSE(t.term.showed("EDYCJA DANYCH O FIRMIE"));
+  EXPECT_FALSE(fs::exists(t.file("jpk_vat/jpk_vat.xml")));
+  EXPECT_FALSE(fs::exists(t.file("firma.dbf")));  // the run ended before the forms
+  EXPECT_EQ(t.term.keys_left(), 0u);
+}
+
+TEST_F(MergeRun, LongAndPolishNamesAreReadByTheirFullName) {
+  const std::string long_name = std::string(70, 'd') + ".xml";
+  const std::string polish = "sprzeda\xC5\xBC.XML";
+  fs::rename(t.file("a.xml"), t.dir.path() / long_name);
+  fs::rename(t.file("b.xml"), t.dir.path() / polish);
+  std::vector<std::string> rows;
+  t.term.at_next_wait([&](const platform::Screen& s) {
+    for (int r = 2; r < 4; ++r) rows.push_back(s.text(r));
+  });
+  t.term.type({' ', key::kDown, ' ', key::kEsc, key::kEsc, key::kEsc});
+  confirm_forms();
+  t.term.type(key::kEnter);
+  t.term.type(key::kEsc);
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[1].find("sprzeda\xBE.XML"), std::string::npos) << rows[1];  // its letter shown
+  const std::string doc = document(t.file("jpk_vat/jpk_vat.xml"));
+  EXPECT_NE(doc.find("<tns:LiczbaWierszySprzedazy>5</tns:LiczbaWierszySprzedazy>"),
+            std::string::npos);
+  EXPECT_FALSE(t.term.showed("Problem z czytaniem"));
+}
+
+TEST_F(MergeRun, ACompanyTableThatIsDamagedSaysSo) {
+  write_file(t.file("firma.dbf"), "not a table at all, just text that is long enough");
+  select_and_read();
+  std::string told;
+  t.term.at_next_wait([&](const platform::Screen& s) { told = platform::message_window_text(s); });
+  t.term.type(' ');
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  EXPECT_NE(told.find("firma.dbf niedostepny: uszkodzony"), std::string::npos) << told;
+  EXPECT_FALSE(fs::exists(t.file("jpk_vat/jpk_vat.xml")));
 }

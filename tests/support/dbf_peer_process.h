@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ class Peer {
   void send(const std::string& text) {
     std::string out = text + "\n";
     ASSERT_EQ(::write(to_peer_, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+  }
+
+  // Ends the peer at once, as kill -9 does, and waits for it.
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    finish();
   }
 
   // Ends its input (which lets a holding peer exit) and waits; the exit status.

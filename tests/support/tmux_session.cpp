@@ -83,3 +83,17 @@ bool TmuxSession::finished(int* status) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+std::string TmuxSession::query(const std::string& format) {
+  std::string out = tmux("display-message -p -t 0 " + quote(format));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void TmuxSession::kill_pane() {
+  tmux("kill-pane -t 0");
+}
+
+}  // namespace testing_support

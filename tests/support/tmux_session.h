@@ -27,6 +27,10 @@ class TmuxSession {
   bool wait_for_text(const std::string& text, int timeout_ms = 10000);
   // True once the command has ended; its exit status in *status.
   bool finished(int* status);
+  // A tmux format of the pane ("#{cursor_flag}", "#{alternate_on}"), without the line end.
+  std::string query(const std::string& format);
+  // Closes the pane as a closed terminal window would (its processes get SIGHUP).
+  void kill_pane();
 
  private:
   std::string tmux(const std::string& args);

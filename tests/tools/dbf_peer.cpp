@@ -8,16 +8,23 @@
 //                                          records (TAG, SEQ 1..N) retrying, say "done"
 //   dbf_peer TABLE hold-byte OFFSET        write-lock one byte as another dBase program
 //                                          would, without the engine; "ready", wait
+//   dbf_peer FILE read x                   open FILE as the viewer does (held while open);
+//                                          "ready", wait until stdin ends
+//   dbf_peer FILE write-then-die BYTES     write BYTES bytes to FILE whole-or-nothing, say
+//                                          "written" and wait to be killed before finishing
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "lib/tables/_readl.h"
+#include "platform/atomic_file.h"
 #include "platform/dbf/table.h"
 
 namespace dbf = platform::dbf;
@@ -132,6 +139,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "hold-byte") return hold_byte(file, std::atoll(arg.c_str()));
+  if (command == "read") {
+    tables::LineFile f;
+    say(f.open(file) ? "ready" : "fail");
+    wait_for_stdin_end();
+    return 0;
+  }
+  if (command == "write-then-die") {
+    platform::AtomicFile out;
+    if (!out.open(file)) {
+      say("fail " + out.error());
+      return 1;
+    }
+    const std::string block(1 << 16, 'x');
+    for (long left = std::atol(arg.c_str()); left > 0; left -= static_cast<long>(block.size()))
+      out.write(std::string_view(block).substr(
+          0, static_cast<size_t>(std::min<long>(left, static_cast<long>(block.size())))));
+    say("written");
+    wait_for_stdin_end();
+    out.commit();
+    return 0;
+  }
   if (command == "append" && argc >= 5) {
     auto table = open_or_report(file, dbf::Mode::kShared);
     if (!table) return 1;

@@ -10,6 +10,7 @@
 #include "lib/report/_readtx.h"
 #include "platform/keys.h"
 #include "platform/scripted_terminal.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -320,26 +321,6 @@ TEST(Runner, OutputThatCannotBeCreatedIsReported) {
   }
 }
 
-// Limits the size of files this process writes, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
-
 TEST(Runner, WriteFailureWhileTheStepRunsIsReported) {
   Rig g;
   g.steps.add("Duzo", [](platform::Runtime& rt, std::vector<std::string>&) {
@@ -354,7 +335,7 @@ TEST(Runner, WriteFailureWhileTheStepRunsIsReported) {
   g.term.type(key::kSpace);
   report::RunResult result;
   {
-    FileSizeLimit limit(16 * 1024);
+    testing_support::FileSizeLimit limit(16 * 1024);
     result = report::VIEW_DRUK(g.rt, g.steps, "Duzo", "JPK_VAT.XML");
   }
   EXPECT_EQ(result.outcome, RunOutcome::kWriteFailed);

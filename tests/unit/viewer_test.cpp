@@ -580,3 +580,66 @@ TEST(KopTxt, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own files are never a copy target; another existing file only after "T".
+TEST(ViewerCopy, TheProgramsOwnFilesAreNeverOverwritten) {
+  enum class Outcome { kRefused, kReplaced, kKept };
+  struct Case {
+    const char* why;
+    int command;
+    const char* target;  // as typed
+    const char* on_disk;
+    int answer;  // to the T/N question, 0 when none may be asked
+    Outcome outcome;
+  } cases[] = {
+      {"a marked source", key::kAltW, "SPRZEDAZ.XML", "sprzedaz.xml", 0, Outcome::kRefused},
+      {"the table held open, by its name", key::kAltB, "FIRMA.DBF", "firma.dbf", 0,
+       Outcome::kRefused},
+      {"the table held open, extension added", key::kAltB, "FIRMA", "firma.dbf", 0,
+       Outcome::kRefused},
+      {"the table held open, as text", key::kAltW, "FIRMA.DBF", "firma.dbf", 0, Outcome::kRefused},
+      {"the report shown", key::kAltW, "R.TXT", "r.txt", 0, Outcome::kRefused},
+      {"another file, answered N", key::kAltW, "INNY.TXT", "inny.txt", 'N', Outcome::kKept},
+      {"another file, answered Esc", key::kAltB, "INNY.DBF", "inny.dbf", key::kEsc, Outcome::kKept},
+      {"another file, answered T", key::kAltW, "INNY.TXT", "inny.txt", 'T', Outcome::kReplaced},
+  };
+  for (const auto& c : cases) {
+    Rig g;
+    write_file(g.file("r.txt"), "raport\r\n");
+    write_file(g.file("sprzedaz.xml"), "zrodlo");
+    write_file(g.file("inny.txt"), "inny");
+    write_file(g.file("inny.dbf"), "inny");
+    g.rt.files.protect(g.file("sprzedaz.xml"));
+    ASSERT_TRUE(platform::dbf::Table::create(g.file("firma.dbf"), {{"NAZWA", 'C', 10, 0}},
+                                             g.rt.today(), nullptr));
+    g.rt.tables.select(1);
+    ASSERT_TRUE(g.rt.tables.use(g.file("firma.dbf"), "FIRMA", platform::dbf::Mode::kExclusive));
+    const std::string before = read_file(g.file(c.on_disk));
+    type_copy(g, c.command, c.target);
+    if (c.answer != 0) g.term.type(c.answer);
+    rows_after(g, "R.TXT", {});
+    const std::string after = read_file(g.file(c.on_disk));
+    switch (c.outcome) {
+      case Outcome::kRefused:
+        EXPECT_TRUE(g.term.showed("Nie kopiuje (plik w uzyciu)") ||
+                    g.term.showed("Nie kopiuje (ten sam plik)"))
+            << c.why;
+        EXPECT_EQ(after, before) << c.why;
+        break;
+      case Outcome::kKept:
+        EXPECT_TRUE(g.term.showed("Nie kopiuje (plik istnieje)")) << c.why;
+        EXPECT_EQ(after, before) << c.why;
+        break;
+      case Outcome::kReplaced:
+        EXPECT_TRUE(g.term.showed("Skopiowano do INNY.TXT")) << c.why;
+        EXPECT_EQ(after, "raport\n") << c.why;
+        break;
+    }
+    EXPECT_EQ(g.term.keys_left(), 0u) << c.why;
+    EXPECT_EQ(g.rt.tables.current()->reccount(), 0) << c.why;  // the held table still works
+  }
+}
+
+}  // namespace
