@@ -10,6 +10,7 @@
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
 #include "platform/file_hold.h"
+#include "platform/report_text.h"
 #include "platform/form.h"
 #include "platform/keys.h"
 
@@ -147,7 +148,11 @@ class ReportWindow {
 class Viewer {
  public:
   Viewer(Runtime& rt, std::string name, tables::LineFile& file)
-      : rt_(rt), name_(std::move(name)), window_(file), text_attr_(parse_pair("N/W", 0)) {}
+      : rt_(rt),
+        name_(std::move(name)),
+        window_(file),
+        text_attr_(parse_pair("N/W", 0)),
+        utf8_(platform::report_text::is_utf8_file(rt.files.resolve(name_))) {}
 
   void run() {
     const platform::SavedRect saved = rt_.screen.save_all();
@@ -184,7 +189,11 @@ class Viewer {
     s.clear(0, 0, kWindowRows - 1, platform::kCols - 1, text_attr_);
     int caught = rt_.keys.poll();
     for (int r = 0; r < kWindowRows; ++r) {
-      const std::string& text = window_.row(r).text;
+      // A UTF-8 report (every JPK document) is shown with its letters: a character is one
+      // cell, so the horizontal offset counts characters. The file itself is untouched.
+      const ReportWindow::Row& row = window_.row(r);
+      const std::string text =
+          utf8_ ? platform::report_text::line_to_cp852(row.text, row.offset == 0) : row.text;
       const size_t from = static_cast<size_t>(offset_ - 1);
       std::string shown = from < text.size() ? text.substr(from, platform::kCols) : std::string();
       shown.resize(platform::kCols, ' ');
@@ -360,6 +369,7 @@ class Viewer {
   int64_t drawn_top_ = -1;
   int drawn_offset_ = -1;
   std::string target_ = std::string(kTargetWidth, ' ');
+  const bool utf8_;  // the report is UTF-8 with letters beyond ASCII
 };
 
 }  // namespace

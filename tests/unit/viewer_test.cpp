@@ -643,3 +643,34 @@ TEST(ViewerCopy, TheProgramsOwnFilesAreNeverOverwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 report is shown with its Polish letters, one cell each; other reports byte for byte.
+TEST(ViewerText, Utf8ReportsShowTheirLetters) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<int> keys;
+    std::string first_row;  // code page 852 bytes as shown
+  } cases[] = {
+      {"UTF-8 with its byte order mark", "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n", {},
+       "Za\xBE\xA2\x88\x86"},
+      {"scrolled by characters", std::string(8, '\xC5') + "\r\n", {}, ""},
+      {"code page 852 report as it stands", "Za\xBE\xA2\x88\x86\r\n", {}, "Za\xBE\xA2\x88\x86"},
+      {"invalid UTF-8 byte for byte", "\xC5\xBC\xFF\r\n", {}, "\xC5\xBC\xFF"},
+  };
+  // Eight two-byte letters then "abc": Right moves past eight characters, not eight bytes.
+  std::string polish;
+  for (int i = 0; i < 8; ++i) polish += "\xC5\x82";
+  cases[1] = {"scrolled by characters", polish + "abc\r\n", {key::kRight}, "abc"};
+  for (const auto& c : cases) {
+    Rig g;
+    write_file(g.file("r.xml"), c.file);
+    const std::vector<std::string> rows = rows_after(g, "R.XML", c.keys);
+    EXPECT_EQ(rows[0], c.first_row) << c.name;
+    EXPECT_EQ(read_file(g.file("r.xml")), c.file) << c.name;  // nothing changes in the file
+  }
+}
+
+}  // namespace
