@@ -9,6 +9,7 @@
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_fun3.h"
 #include "platform/form.h"
+#include "platform/keys.h"
 
 namespace app {
 namespace {
@@ -92,17 +93,19 @@ std::vector<std::string> files_left_out(const std::vector<ReadFile>& read) {
   return lines;
 }
 
-// The output folder prompt: one upper-case field of 20 characters; Esc keeps the default.
-void ask_output_folder(platform::Runtime& rt) {
+// The output folder prompt: one upper-case field of 20 characters holding `folder`; Esc
+// keeps what the field held. False when it was left with Esc.
+bool ask_output_folder(platform::Runtime& rt, const std::string& folder) {
   auto& s = rt.screen;
   s.set_color("RB+/N,W+/RB");
   s.say(20, 5, "Plik: " + rt.vars.PLIK);
-  rt.vars.M_FOLDER = "C:\\JPK_VAT";
+  rt.vars.M_FOLDER = folder;
   rt.vars.M_FOLDER.resize(20, ' ');
   s.say(21, 5, "zapisac w folderze:");
   platform::GET(rt, platform::text_field(21, 25, "M_FOLDER", &rt.vars.M_FOLDER, "@!"));
   platform::READ(rt);
   s.set_color("");
+  return rt.keys.last_key() != platform::key::kEsc;
 }
 
 }  // namespace
@@ -159,16 +162,24 @@ void merge_run(platform::Runtime& rt) {
   if (!DANE_FIRMAJPK(rt)) return;
   rt.forms.clear_pending();
 
-  v.PLIK = kDocumentName;
-  ask_output_folder(rt);
-  bool make_folder = false;
-  v.PLIK = output_path(v.M_FOLDER, &make_folder);
-  if (make_folder)
-    rt.files.make_dir(v.PLIK.substr(0, v.PLIK.size() - std::string(kDocumentName).size() - 1));
-
-  report::RunResult written = report::VIEW_DRUK(rt, steps, "Export_jpk_vat", v.PLIK);
-  // A document that could not be written has been reported by the runner; announcing its
-  // path would tell the user it is there.
+  // A folder where the document cannot be written (mistyped, read-only, full) does not cost
+  // the merge: after the runner's message the prompt comes back with what was typed, until
+  // the document is written or the user leaves the prompt with Esc.
+  report::RunResult written;
+  std::string folder = "C:\\JPK_VAT";
+  for (bool first = true;; first = false) {
+    v.PLIK = kDocumentName;
+    if (!ask_output_folder(rt, folder) && !first) return;
+    bool make_folder = false;
+    v.PLIK = output_path(v.M_FOLDER, &make_folder);
+    if (make_folder)
+      rt.files.make_dir(v.PLIK.substr(0, v.PLIK.size() - std::string(kDocumentName).size() - 1));
+    written = report::VIEW_DRUK(rt, steps, "Export_jpk_vat", v.PLIK);
+    // A document that could not be written has been reported by the runner; announcing its
+    // path would tell the user it is there.
+    if (written.outcome != report::RunOutcome::kWriteFailed) break;
+    folder = v.M_FOLDER;
+  }
   if (!written.ok()) return;
   // Where the runner had to use a numbered name, that is where the document is.
   std::string final_message = written.file.empty() ? v.PLIK : written.file;

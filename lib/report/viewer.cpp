@@ -10,9 +10,9 @@
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
 #include "platform/file_hold.h"
-#include "platform/report_text.h"
 #include "platform/form.h"
 #include "platform/keys.h"
+#include "platform/report_text.h"
 
 namespace report {
 namespace {

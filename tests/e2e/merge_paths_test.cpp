@@ -103,10 +103,31 @@ TEST_F(MergeRun, TwoLevelsAreNotCreatedAndTheFailureIsToldNotAnnounced) {
   std::string told;
   t.term.at_next_wait([&](const platform::Screen& s) { told = platform::message_window_text(s); });
   t.term.type(' ');  // the message waits for a key
+  // The prompt comes back with what was typed; Esc there ends the run.
+  std::string prompt;
+  t.term.at_next_wait([&](const platform::Screen& s) { prompt = s.text(21, 25, 20); });
+  t.term.type(key::kEsc);
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_FALSE(fs::exists(t.file("a")));
-  EXPECT_NE(told.find("Nie mozna zapisac"), std::string::npos) << told;
+  EXPECT_NE(told.find("Nie mozna zapisac C:\\A\\B\\JPK_VAT.XML: brak folderu"), std::string::npos)
+      << told;
+  EXPECT_EQ(prompt, "C:\\A\\B              ");
   EXPECT_EQ(t.term.keys_left(), 0u);  // no viewer was shown for a document that is not there
+  EXPECT_FALSE(t.term.showed("JPK_VAT.XML |"));  // and no path announced
+}
+
+TEST_F(MergeRun, AMistypedFolderCanBeCorrectedAtThePromptThatComesBack) {
+  select_and_read();
+  confirm_forms();
+  type_folder("C:\\A\\B");
+  t.term.type(' ');  // the message
+  type_folder("C:\\A");
+  t.term.type(key::kEsc);  // the document viewer
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  EXPECT_EQ(t.rt.vars.PLIK, "C:\\A\\JPK_VAT.XML");
+  EXPECT_NE(document(t.file("a/jpk_vat.xml")).find("<tns:LiczbaWierszySprzedazy>5<"),
+            std::string::npos);
+  EXPECT_EQ(t.term.keys_left(), 0u);
 }
 
 TEST_F(MergeRun, AMarkedFileThatCannotBeReadIsToldAndTheOtherIsMerged) {

@@ -654,7 +654,9 @@ TEST(ViewerText, Utf8ReportsShowTheirLetters) {
     std::vector<int> keys;
     std::string first_row;  // code page 852 bytes as shown
   } cases[] = {
-      {"UTF-8 with its byte order mark", "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n", {},
+      {"UTF-8 with its byte order mark",
+       "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n",
+       {},
        "Za\xBE\xA2\x88\x86"},
       {"scrolled by characters", std::string(8, '\xC5') + "\r\n", {}, ""},
       {"code page 852 report as it stands", "Za\xBE\xA2\x88\x86\r\n", {}, "Za\xBE\xA2\x88\x86"},
