@@ -75,11 +75,7 @@ std::string shown_date(const std::string& yyyymmdd) {
 
 // A number right-aligned in `width` columns without decimals; asterisks when too wide.
 std::string right_aligned(double value, int width) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.0f", width, value);
-  std::string out = buf;
-  if (static_cast<int>(out.size()) > width) out.assign(static_cast<size_t>(width), '*');
-  return out;
+  return platform::right_aligned_decimal(value, width, 0);
 }
 
 // One row per file, in list order; the name as the screen shows it (cut to the field). False

@@ -17,13 +17,6 @@ namespace {
 constexpr int kSourceListSlot = 50;
 const char* const kDocumentName = "JPK_VAT.XML";
 
-std::string trim(std::string_view t) {
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = t.find_last_not_of(' ');
-  return std::string(t.substr(b, e - b + 1));
-}
-
 // What reading one marked file gave, for the summary after the last file.
 struct ReadFile {
   std::string name;  // as the screen shows it
@@ -47,7 +40,8 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
   while (!list->eof()) {
     if (list->get("X_X") == "X") {
       const size_t row = static_cast<size_t>(list->recno() - 1);
-      v.PLIK2 = row < listed.size() ? listed[row] : trim(list->get("NAZWA"));
+      v.PLIK2 = row < listed.size() ? listed[row]
+                                    : std::string(platform::trim_blanks(list->get("NAZWA")));
       ++v.J;
       std::string number = v.J < 10 ? std::to_string(v.J) : "*";
       tables::_OKNO_(rt, number + ". " + platform::display_name(v.PLIK2));
@@ -122,7 +116,7 @@ report::StepTable merge_steps(ReadSummary* last_read) {
 }
 
 std::string output_path(std::string_view typed, bool* make_folder) {
-  std::string folder = trim(typed);
+  std::string folder(platform::trim_blanks(typed));
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   *make_folder = false;
   if (folder.empty()) return kDocumentName;

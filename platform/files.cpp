@@ -17,25 +17,8 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string normalize_name(std::string_view name) {
-  size_t b = name.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = name.find_last_not_of(' ');
-  return lower_ascii(name.substr(b, e - b + 1));
+  return lower_ascii(trim_blanks(name));
 }
 
 bool wildcard_match(std::string_view p, std::string_view n) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -17,8 +18,6 @@ using Environment = std::map<std::string, std::string>;
 
 // Trims blanks at both ends and lower-cases the letters A-Z, as for every file name.
 std::string normalize_name(std::string_view name);
-std::string upper_ascii(std::string_view text);
-std::string lower_ascii(std::string_view text);
 
 struct DirEntry {
   std::string name;  // as the folder holds it

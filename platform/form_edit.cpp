@@ -8,9 +8,14 @@
 #include <cstdlib>
 
 #include "platform/cp852.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
+
+using platform::parse_decimal;
+using platform::right_aligned_decimal;
+using platform::trim_blanks;
 
 constexpr int kMaxWidth = 4096;  // a field wider than any screen line is still cut here
 
@@ -45,32 +50,10 @@ char32_t upper_unicode(char32_t cp) {
   return cp;
 }
 
-// A number as the user typed it: blanks around, a sign, digits and one point.
+// A number as the user typed it: blanks around, a sign, digits and one point; blank is 0.
 std::optional<double> parse_number(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return 0.0;
-  size_t e = text.find_last_not_of(' ');
-  std::string s(text.substr(b, e - b + 1));
-  size_t i = 0;
-  if (s[i] == '-' || s[i] == '+') ++i;
-  int digits = 0, points = 0;
-  for (; i < s.size(); ++i) {
-    if (is_digit(static_cast<unsigned char>(s[i]))) {
-      ++digits;
-    } else if (s[i] == '.' && points == 0) {
-      ++points;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  return std::strtod(s.c_str(), nullptr);
-}
-
-double round_to(double value, int decimals) {
-  double scale = std::pow(10.0, std::clamp(decimals, 0, 15));
-  double r = std::round(value * scale) / scale;
-  return r == 0 ? 0.0 : r;  // no "-0.00"
+  if (trim_blanks(text).empty()) return 0.0;
+  return parse_decimal(text);
 }
 
 }  // namespace
@@ -98,13 +81,7 @@ Picture parse_picture(std::string_view picture) {
 }
 
 std::string format_number(double value, int width, int decimals) {
-  width = std::clamp(width, 1, kMaxWidth);
-  decimals = std::clamp(decimals, 0, 15);
-  if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
-  char text[400];
-  int n = std::snprintf(text, sizeof text, "%.*f", decimals, round_to(value, decimals));
-  if (n < 0 || n > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width - n), ' ') + text;
+  return right_aligned_decimal(value, std::clamp(width, 1, kMaxWidth), std::clamp(decimals, 0, 15));
 }
 
 unsigned char upper_cp852(unsigned char c) {
@@ -325,10 +302,10 @@ std::string FieldEditor::text_value() const {
 std::optional<double> FieldEditor::number_value() const {
   std::optional<double> v = parse_number(buf_);
   if (!v) return std::nullopt;
-  double r = round_to(*v, field_.decimals);
-  if (format_number(r, length(), field_.decimals).find('*') != std::string::npos)
-    return std::nullopt;
-  return r;
+  // The value as the field shows it, rounded to its decimals.
+  const std::string shown = format_number(*v, length(), field_.decimals);
+  if (shown.find('*') != std::string::npos) return std::nullopt;
+  return platform::decimal_or_zero(shown);
 }
 
 }  // namespace platform

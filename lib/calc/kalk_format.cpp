@@ -4,15 +4,12 @@
 #include <cmath>
 
 #include "lib/calc/_kalk.h"
+#include "platform/text.h"
 
 namespace calc {
 namespace {
 
-std::string_view trim(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
+using platform::trim_blanks;
 
 // "1234567" -> "1 234 567": groups of three counted from the right.
 std::string group_from_right(std::string_view digits) {
@@ -66,7 +63,7 @@ bool is_overflow(std::string_view text) {
 }
 
 double register_value(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trim_blanks(text);
   bool negative = false;
   if (!t.empty() && t.front() == '-') {
     negative = true;
@@ -91,7 +88,7 @@ double register_value(std::string_view text) {
 }
 
 std::string _TR(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trim_blanks(text);
   if (is_overflow(t)) return "*** *** *** *** ***";
   std::string out;
   if (!t.empty() && t.front() == '-') {

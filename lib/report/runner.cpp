@@ -14,10 +14,7 @@ using tables::_OKNO_;
 using tables::FILE_X;
 
 std::string trimmed(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
+  return std::string(platform::trim_blanks(text));
 }
 
 // Whether anything (a file, a folder, a link) stands under that name.

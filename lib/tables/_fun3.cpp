@@ -34,13 +34,6 @@ bool FILE_X(Runtime& rt, std::string_view name) {
 
 namespace {
 
-std::string trim(std::string_view t) {
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = t.find_last_not_of(' ');
-  return std::string(t.substr(b, e - b + 1));
-}
-
 // Takes the text up to the next comma off the front of `rest` (all of it when none).
 std::string take_item(std::string_view& rest) {
   size_t comma = rest.find(',');
@@ -50,23 +43,23 @@ std::string take_item(std::string_view& rest) {
 }
 
 int to_int(const std::string& t) {
-  return std::atoi(trim(t).c_str());
+  return static_cast<int>(platform::decimal_or_zero(t));
 }
 
 }  // namespace
 
 TableSpec parse_table_spec(std::string_view spec) {
   TableSpec out;
-  out.path = trim(take_item(spec));
+  out.path = std::string(platform::trim_blanks(take_item(spec)));
   while (!spec.empty()) {
     platform::dbf::FieldDef f;
-    f.name = platform::upper_ascii(trim(take_item(spec)));
-    std::string type = trim(take_item(spec));
+    f.name = platform::upper_ascii(platform::trim_blanks(take_item(spec)));
+    std::string type(platform::trim_blanks(take_item(spec)));
     f.type =
         type.empty() ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
     f.length = to_int(take_item(spec));
     f.decimals = to_int(take_item(spec));
-    if (f.name.empty() && trim(type).empty()) continue;  // a stray trailing comma
+    if (f.name.empty() && type.empty()) continue;  // a stray trailing comma
     out.fields.push_back(f);
   }
   return out;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/text.h"
+
 namespace platform::dbf {
 
 namespace {
@@ -21,10 +23,7 @@ char upper(char c) {
 }
 
 std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
+  return std::string(platform::trim_blanks(s));
 }
 
 bool valid_name(const std::string& name) {

@@ -5,17 +5,13 @@
 #include <cstring>
 
 #include "platform/dbf/table.h"
+#include "platform/text.h"
 
 namespace platform::dbf {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using platform::trim_blanks;
 
 bool is_numeric_type(char type) {
   return type == 'N' || type == 'F';
@@ -40,7 +36,7 @@ std::string Table::field_name(int pos) const {
 }
 
 bool Table::make_key(std::string_view name, NameKey* key) {
-  name = trim(name);
+  name = trim_blanks(name);
   if (name.empty() || name.size() > 16) return false;
   char bytes[16] = {};
   for (size_t i = 0; i < name.size(); ++i) {
@@ -102,10 +98,10 @@ bool Table::put(int pos, std::string_view value) {
   size_t width = static_cast<size_t>(f.length);
   bool ok = true;
   if (is_numeric_type(f.type)) {
-    ok = right_align(dst, width, trim(value));
-    if (!ok) error_ = f.name + ": \"" + std::string(trim(value)) + "\" does not fit";
+    ok = right_align(dst, width, trim_blanks(value));
+    if (!ok) error_ = f.name + ": \"" + std::string(trim_blanks(value)) + "\" does not fit";
   } else if (f.type == 'D') {
-    std::string_view date = trim(value);
+    std::string_view date = trim_blanks(value);
     bool digits = date.size() == 8 && std::all_of(date.begin(), date.end(),
                                                   [](char c) { return c >= '0' && c <= '9'; });
     if (!date.empty() && !digits) {
@@ -133,11 +129,7 @@ bool Table::put(std::string_view name, std::string_view value) {
 }
 
 double Table::get_number(int pos) const {
-  std::string_view text = trim(get_view(pos));
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  double value = 0;
-  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() ? value : 0;
+  return platform::decimal_or_zero(get_view(pos));
 }
 
 bool Table::put_number(int pos, double value) {
@@ -151,16 +143,10 @@ bool Table::put_number(int pos, double value) {
     error_ = f.name + ": not a number";
     return false;
   }
-  // Round half away from zero at the field's decimals, as a person would, before printing;
-  // std::to_chars does not depend on the locale's decimal point.
-  double scale = std::pow(10.0, f.decimals);
-  double rounded = std::round(value * scale) / scale;
-  if (rounded == 0) rounded = 0;  // no "-0.00"
-  char text[400];
-  auto result =
-      std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, f.decimals);
-  std::string_view printed =
-      result.ec == std::errc() ? std::string_view(text, result.ptr - text) : std::string_view();
+  // Rounded half away from zero at the field's decimals, as a person would, and written
+  // whatever the locale's decimal point.
+  const std::string fixed = platform::fixed_decimal(value, f.decimals);
+  std::string_view printed = fixed;
   char* dst = record_.data() + layout_.offsets[pos - 1];
   record_dirty_ = true;
   if (printed.empty() || !right_align(dst, static_cast<size_t>(f.length), printed)) {
