@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,9 @@ constexpr int kRangeWidth = 20;
 constexpr std::string_view kCondensed =
     "\x1b"
     "3 \x1b!\x05";
-constexpr size_t kShownName = 18;  // as much of a printer name as a message window holds
+constexpr size_t kShownName = 18;
+constexpr long kToTheEnd =
+    std::numeric_limits<long>::max();  // as much of a printer name as a message window holds
 
 std::string trim(std::string_view text) {
   const size_t b = text.find_first_not_of(' ');
@@ -240,7 +243,8 @@ bool FILETOPRINTER(Runtime& rt, PrintState& state, std::string_view file, std::s
       (tables::FILE_X(rt, "PLQ.EXE") || tables::FILE_X(rt, "QMB.EXE")))
     margin = static_cast<int>(MARGINES(rt).size());
   const long from = first.empty() ? 0 : static_cast<long>(leading_number(first));
-  const long to = last.empty() ? 999999 : static_cast<long>(leading_number(last));
+  // Without a last line the whole file is printed, however many lines it has.
+  const long to = last.empty() ? kToTheEnd : static_cast<long>(leading_number(last));
   if (from >= to) return false;
 
   std::string name = trim(GETCFGVALUE(rt, "PRINTERNAME"));

@@ -1,10 +1,11 @@
 // The viewer's print keys end to end on the scripted keyboard against a private CUPS
 // scheduler: the printer prompt, the readiness test and its retry, the port menu, the
 // margin prompt, vat.ini's printer choice, the print copies and the jobs byte for byte.
+#include "lib/report/print_keys.h"
+
 #include <gtest/gtest.h>
 
 #include "lib/report/_readtx.h"
-#include "lib/report/print_keys.h"
 #include "platform/keys.h"
 #include "platform/scripted_terminal.h"
 #include "tests/support/cups_fixture.h"
@@ -18,8 +19,9 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-const std::string kSeq = "\x1b"
-                         "3 \x1b!\x05";
+const std::string kSeq =
+    "\x1b"
+    "3 \x1b!\x05";
 constexpr const char* kReport = "ROB\\JPK_01.XML";
 
 std::string numbered_report(int lines) {

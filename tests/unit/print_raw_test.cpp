@@ -165,3 +165,27 @@ TEST(PrintCopies, AMissingSourceGivesAnEmptyCopyAndABadTargetNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RawOutput, AWholeReportIsPrintedWhateverItsLength) {
+  // More lines than the 999999 a line range can name: all of them are printed.
+  testing_support::TempDir dir;
+  platform::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
+  platform::ScriptedTerminal term(clock);
+  const auto port = dir.path() / "lpt1.prn";
+  platform::Runtime rt(dir.path(), term, clock, {{"SPAJAK_LPT1", port.string()}});
+  std::string report;
+  for (int i = 0; i < 1000003; ++i) report += "x\r\n";
+  report += "last\r\n";
+  write_file(dir.path() / "r.txt", report);
+  report::PrintState state;
+  EXPECT_TRUE(report::FILETOPRINTER(rt, state, "r.txt"));
+  EXPECT_EQ(read_file(port), "\r\n" + report);
+  // A range: lines 2 to 4.
+  EXPECT_TRUE(report::FILETOPRINTER(rt, state, "r.txt", "2", "4"));
+  EXPECT_EQ(read_file(port), "\r\nx\r\nx\r\nx\r\n");
+  EXPECT_FALSE(report::FILETOPRINTER(rt, state, "r.txt", "4", "4"));
+}
+
+}  // namespace
