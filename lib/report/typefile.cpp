@@ -85,6 +85,7 @@ bool PRNTYPEFILE(platform::Runtime& rt, std::string_view file, int margin, long 
     }
     rt.out.write(out);
     out.clear();
+    if (rt.out.failed()) break;  // the printer is gone: reading on would send nothing
   }
 
   const bool read_ok = !std::ferror(in.get());

@@ -189,3 +189,24 @@ TEST(RawOutput, AWholeReportIsPrintedWhateverItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RawOutput, APrinterThatFailsWhileWritingIsToldAndNothingClaimsSuccess) {
+  testing_support::TempDir dir;
+  platform::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
+  platform::ScriptedTerminal term(clock);
+  platform::Runtime rt(dir.path(), term, clock, {{"SPAJAK_LPT1", "/dev/full"}});
+  write_file(dir.path() / "r.txt", std::string(1 << 20, 'x') + "\r\n");
+  std::string shown;
+  term.at_next_wait([&](const platform::Screen& s) { shown = s.text(17, 30, 43); });
+  term.type(key::kEnter);
+  report::PrintState state;
+  EXPECT_FALSE(report::FILETOPRINTER(rt, state, "r.txt"));
+  EXPECT_NE(shown.find("Blad wydruku: LPT1"), std::string::npos) << shown;
+  EXPECT_FALSE(rt.out.printer());
+  EXPECT_TRUE(rt.out.echo());
+  EXPECT_FALSE(rt.out.has_printer_file());
+}
+
+}  // namespace
