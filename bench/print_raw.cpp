@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "lib/report/_funkcje.h"
 #include "lib/report/print_keys.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
@@ -63,14 +62,13 @@ int main(int argc, char** argv) {
   platform::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
   platform::ScriptedTerminal term(clock);
   platform::Runtime rt(dir, term, clock, {{"SPAJAK_LPT1", port.string()}});
-  report::PrintState state;
 
   double plain = 1e9, raw = 1e9;
   bool ok = true;
   for (int round = 0; round < 2; ++round) {
     plain = std::min(plain, plain_copy(report, copy));
     const auto t0 = std::chrono::steady_clock::now();
-    ok = report::FILETOPRINTER(rt, state, "report.txt") && ok;
+    ok = report::FILETOPRINTER(rt, "report.txt") && ok;
     raw = std::min(raw, seconds_since(t0));
   }
   const uint64_t in_size = size_of(report), out_size = size_of(port);

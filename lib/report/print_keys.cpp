@@ -182,12 +182,12 @@ CopyResult copy_blanks(Runtime& rt, std::string_view source, std::string_view ta
 
 // Prints the print copy unless it could not be written (the user is told then); a source
 // that could not be read leaves an empty copy, which is printed.
-void print_copy(Runtime& rt, PrintState& state, const std::string& copy, CopyResult made) {
+void print_copy(Runtime& rt, const std::string& copy, CopyResult made) {
   if (made == CopyResult::kWriteFailed) {
     _OKNO_(rt, "Nie mozna zapisac " + copy, 0);
     return;
   }
-  FILETOPRINTER(rt, state, copy);
+  FILETOPRINTER(rt, copy);
 }
 
 // Rows 23 and 24 saved, row 24 cleared in the default colours, the cursor on; undone by
@@ -234,9 +234,8 @@ void MOJSET_LPT(Runtime& rt, const PrintState& state) {
     rt.out.close_printer_file();
 }
 
-bool FILETOPRINTER(Runtime& rt, PrintState& state, std::string_view file, std::string_view first,
+bool FILETOPRINTER(Runtime& rt, std::string_view file, std::string_view first,
                    std::string_view last) {
-  (void)state;
   if (rt.keys.last_key() == key::kEsc) return false;
   int margin = 0;
   if (rt.keys.last_key() == key::kF5 &&
@@ -294,7 +293,7 @@ std::string print_copy_name(std::string_view report) {
 }
 
 bool print_file_key(Runtime& rt, PrintState& state, std::string_view file) {
-  if (DRUKOWAC(rt, state)) FILETOPRINTER(rt, state, file);
+  if (DRUKOWAC(rt, state)) FILETOPRINTER(rt, file);
   return true;
 }
 
@@ -316,7 +315,7 @@ bool print_range_key(Runtime& rt, PrintState& state, std::string_view file) {
   if (esc || (start.empty() && end.empty())) return false;
   if (DRUKOWAC(rt, state)) {
     const std::string copy = print_copy_name(file);
-    print_copy(rt, state, copy, copy_range(rt, file, copy, start, end));
+    print_copy(rt, copy, copy_range(rt, file, copy, start, end));
   }
   return true;
 }
@@ -337,7 +336,7 @@ bool print_blanks_key(Runtime& rt, PrintState& state, std::string_view file) {
   if (esc) return false;
   if (DRUKOWAC(rt, state)) {
     const std::string copy = print_copy_name(file);
-    print_copy(rt, state, copy, copy_blanks(rt, file, copy, static_cast<int>(count)));
+    print_copy(rt, copy, copy_blanks(rt, file, copy, static_cast<int>(count)));
   }
   return true;
 }

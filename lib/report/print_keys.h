@@ -15,8 +15,8 @@ namespace report {
 // the page printer; anything else: raw output). `first` and `last` are line numbers as
 // text ("" for the whole file). Returns false when the last key was Esc, the range is
 // empty, or the raw printer could not be reached or failed (the user is told then).
-bool FILETOPRINTER(Runtime& rt, PrintState& state, std::string_view file,
-                   std::string_view first = "", std::string_view last = "");
+bool FILETOPRINTER(Runtime& rt, std::string_view file, std::string_view first = "",
+                   std::string_view last = "");
 
 // The range copy: from the first line that begins with `start` (leading blanks and letter
 // case ignored) to the next line that begins with `end` (or the end of the file when `end`

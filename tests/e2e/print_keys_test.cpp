@@ -252,11 +252,10 @@ TEST_F(PrintKeys, APrinterThatCannotBeReachedIsToldAndNothingIsPrinted) {
   expect_no_new_job();
 
   // The dispatcher says so too.
-  report::PrintState state;
   g.term.type_now('x');
   g.rt.keys.poll();  // the last key is not Esc
   g.term.type(key::kEnter);
-  EXPECT_FALSE(report::FILETOPRINTER(g.rt, state, kReport));
+  EXPECT_FALSE(report::FILETOPRINTER(g.rt, kReport));
 }
 
 TEST_F(PrintKeys, F5ConfirmedWithF5AsksForAMarginWhenPlqIsThere) {

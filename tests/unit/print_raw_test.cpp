@@ -179,13 +179,12 @@ TEST(RawOutput, AWholeReportIsPrintedWhateverItsLength) {
   for (int i = 0; i < 1000003; ++i) report += "x\r\n";
   report += "last\r\n";
   write_file(dir.path() / "r.txt", report);
-  report::PrintState state;
-  EXPECT_TRUE(report::FILETOPRINTER(rt, state, "r.txt"));
+  EXPECT_TRUE(report::FILETOPRINTER(rt, "r.txt"));
   EXPECT_EQ(read_file(port), "\r\n" + report);
   // A range: lines 2 to 4.
-  EXPECT_TRUE(report::FILETOPRINTER(rt, state, "r.txt", "2", "4"));
+  EXPECT_TRUE(report::FILETOPRINTER(rt, "r.txt", "2", "4"));
   EXPECT_EQ(read_file(port), "\r\nx\r\nx\r\nx\r\n");
-  EXPECT_FALSE(report::FILETOPRINTER(rt, state, "r.txt", "4", "4"));
+  EXPECT_FALSE(report::FILETOPRINTER(rt, "r.txt", "4", "4"));
 }
 
 }  // namespace
@@ -201,8 +200,7 @@ TEST(RawOutput, APrinterThatFailsWhileWritingIsToldAndNothingClaimsSuccess) {
   std::string shown;
   term.at_next_wait([&](const platform::Screen& s) { shown = s.text(17, 30, 43); });
   term.type(key::kEnter);
-  report::PrintState state;
-  EXPECT_FALSE(report::FILETOPRINTER(rt, state, "r.txt"));
+  EXPECT_FALSE(report::FILETOPRINTER(rt, "r.txt"));
   EXPECT_NE(shown.find("Blad wydruku: LPT1"), std::string::npos) << shown;
   EXPECT_FALSE(rt.out.printer());
   EXPECT_TRUE(rt.out.echo());
