@@ -64,14 +64,16 @@ class PrintKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     cups_ = new CupsFixture();
-    ASSERT_TRUE(cups_->start()) << cups_->error();
+    started_ = cups_->start();
+    ASSERT_TRUE(started_) << cups_->error();
   }
   static void TearDownTestSuite() {
     delete cups_;
     cups_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_NE(cups_, nullptr);
+    // A scheduler that could not be started fails every test: printing is not skipped.
+    ASSERT_TRUE(cups_ && started_) << (cups_ ? cups_->error() : std::string("no scheduler"));
     ASSERT_TRUE(cups_->set_default(CupsFixture::kRawQueue)) << cups_->error();
     jobs_ = cups_->job_count(CupsFixture::kRawQueue);
     ASSERT_GE(jobs_, 0);
@@ -85,6 +87,7 @@ class PrintKeys : public ::testing::Test {
   void expect_no_new_job() { EXPECT_EQ(cups_->job_count(CupsFixture::kRawQueue), jobs_); }
 
   static CupsFixture* cups_;
+  static inline bool started_ = false;
   int jobs_ = 0;
 };
 CupsFixture* PrintKeys::cups_ = nullptr;

@@ -18,14 +18,16 @@ class CupsPrinting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     cups_ = new CupsFixture();
-    ASSERT_TRUE(cups_->start()) << cups_->error();
+    started_ = cups_->start();
+    ASSERT_TRUE(started_) << cups_->error();
   }
   static void TearDownTestSuite() {
     delete cups_;
     cups_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_NE(cups_, nullptr);
+    // A scheduler that could not be started fails every test: printing is not skipped.
+    ASSERT_TRUE(cups_ && started_) << (cups_ ? cups_->error() : std::string("no scheduler"));
     ASSERT_TRUE(cups_->set_default(CupsFixture::kRawQueue)) << cups_->error();
   }
 
@@ -40,6 +42,7 @@ class CupsPrinting : public ::testing::Test {
   }
 
   static CupsFixture* cups_;
+  static inline bool started_ = false;
 };
 CupsFixture* CupsPrinting::cups_ = nullptr;
 
