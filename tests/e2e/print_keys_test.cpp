@@ -114,11 +114,15 @@ TEST_F(PrintKeys, AltF5PrintsARangeThroughThePrintCopy) {
   write_file(g.dir.path() / "rob" / "jpk_01.xml", g.report);
   g.put("vat.ini", kRawIni);
   g.term.type({key::kPgDn, key::kAltF5});
+  std::string prompt;
+  g.term.at_next_wait([&](const platform::Screen& s) { prompt = s.text(24); });
   g.term.type_text("faktura");
   g.term.type(key::kEnter);
   g.term.type_text("kon");
   g.term.type(key::kEnter);
   EXPECT_EQ(g.view({key::kEnter}), "HEADER");
+  EXPECT_EQ(prompt.substr(0, 17), "Druk od wiersza :");
+  EXPECT_EQ(prompt.substr(42, 17), "     do wiersza :");
   const std::string copy = kSeq + "  Faktura 1\r\nx\r\n Koniec\r\n\r\n";
   EXPECT_EQ(g.copy(), copy);
   EXPECT_EQ(next_job(), "\r\n" + copy);
@@ -128,8 +132,12 @@ TEST_F(PrintKeys, AltF5PrintsARangeThroughThePrintCopy) {
 TEST_F(PrintKeys, CtrlF5PrintsWithBlankLinesInFront) {
   Rig g;
   g.put("vat.ini", kRawIni);
-  g.term.type({key::kPgDn, key::kCtrlF5, '3', key::kEnter});
+  g.term.type({key::kPgDn, key::kCtrlF5});
+  std::string prompt;
+  g.term.at_next_wait([&](const platform::Screen& s) { prompt = s.text(24, 0, 30); });
+  g.term.type({'3', key::kEnter});
   EXPECT_EQ(g.view({key::kEnter}), "line 1");
+  EXPECT_EQ(prompt, "ILE zrobic pustych wierszy:  0");
   const std::string copy = kSeq + "\r\n\r\n\r\n" + g.report + "\r\n";
   EXPECT_EQ(g.copy(), copy);
   EXPECT_EQ(next_job(), "\r\n" + copy);
