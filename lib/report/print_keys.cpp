@@ -262,7 +262,7 @@ bool FILETOPRINTER(Runtime& rt, std::string_view file, std::string_view first,
 
   // Raw output: a printer that cannot be reached or fails is told, and nothing claims
   // the report was printed.
-  const std::string shown = name.substr(0, kShownName);
+  const std::string shown = name.empty() ? "domyslna" : name.substr(0, kShownName);
   const bool echo_was = rt.out.echo(), printer_was = rt.out.printer();
   rt.out.clear_error();
   std::string error;

@@ -262,6 +262,15 @@ TEST_F(PrintKeys, APrinterThatCannotBeReachedIsToldAndNothingIsPrinted) {
   EXPECT_NE(shown.find("Drukarka niedostepna: no_such_queue"), std::string::npos) << shown;
   expect_no_new_job();
 
+  // No default printer at all.
+  ASSERT_TRUE(cups_->set_default("")) << cups_->error();
+  g.put("vat.ini", "[System]\r\nPrinterName=DEFAULT\r\n");
+  g.term.type({key::kF5, key::kEnter});
+  g.term.at_next_wait([&](const platform::Screen& s) { shown = s.text(17, 30, 43); });
+  EXPECT_EQ(g.view({key::kEnter}), "line 1");
+  EXPECT_NE(shown.find("Drukarka niedostepna: domyslna"), std::string::npos) << shown;
+  expect_no_new_job();
+
   // The dispatcher says so too.
   g.term.type_now('x');
   g.rt.keys.poll();  // the last key is not Esc
