@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "lib/report/config.h"
 #include "platform/console_terminal.h"
 
 extern char** environ;
@@ -24,7 +25,12 @@ int main() {
   platform::SystemClock clock;
   std::error_code ec;
   platform::Runtime rt(std::filesystem::current_path(ec), *terminal, clock, env);
-  int code = app::MAIN(rt);
+  int code;
+  try {
+    code = app::MAIN(rt);
+  } catch (const report::ProgramEnd&) {
+    code = 1;  // told on the screen already; the terminal is restored on the way out
+  }
   rt.tables.close_all();
   return code;
 }

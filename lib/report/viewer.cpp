@@ -7,6 +7,7 @@
 
 #include "lib/calc/_kalk.h"
 #include "lib/report/_readtx.h"
+#include "lib/report/print_keys.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
 #include "platform/file_hold.h"
@@ -242,11 +243,14 @@ class Viewer {
         offset_ = 1;
         return true;
       case key::kF5:
+        return after_print(print_file_key(rt_, print_, name_));
       case key::kAltF5:
+        return after_print(print_range_key(rt_, print_, name_));
       case key::kCtrlF5:
+        return after_print(print_blanks_key(rt_, print_, name_));
       case key::kAltP:
-        // Printing and PDF copies are not part of this program yet: the keys are
-        // accepted and change nothing.
+        // PDF copies are not part of this program yet: the key is accepted and changes
+        // nothing.
         return true;
       case key::kAltK:
         calc::KALK(rt_);  // puts the screen back itself, so nothing is redrawn
@@ -260,6 +264,15 @@ class Viewer {
       default:
         return false;
     }
+  }
+
+  // After a print key: back to the top of the file, redrawn over the printer prompt.
+  bool after_print(bool to_top) {
+    if (to_top) {
+      window_.fill(0);
+      drawn_top_ = -1;
+    }
+    return true;
   }
 
   // Asks for the copy target on row 24; false (after saying why) when no copy is to be made.
@@ -369,7 +382,8 @@ class Viewer {
   int64_t drawn_top_ = -1;
   int drawn_offset_ = -1;
   std::string target_ = std::string(kTargetWidth, ' ');
-  const bool utf8_;  // the report is UTF-8 with letters beyond ASCII
+  const bool utf8_;    // the report is UTF-8 with letters beyond ASCII
+  PrintState print_;  // the port chosen while this viewer runs
 };
 
 }  // namespace

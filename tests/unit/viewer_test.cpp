@@ -371,7 +371,7 @@ TEST(ViewerKeys, TypeAheadSurvivesOnlyWhenNothingIsRedrawn) {
     std::vector<int> keys;
     size_t top;
   } cases[] = {
-      {"a key that changes nothing keeps the type-ahead", {key::kF5}, 1},
+      {"a key that changes nothing keeps the type-ahead", {key::kLeft}, 1},
       {"a key that redraws drops it", {key::kRight, key::kEnter}, 0},
   };
   for (const auto& c : cases) {
@@ -382,12 +382,11 @@ TEST(ViewerKeys, TypeAheadSurvivesOnlyWhenNothingIsRedrawn) {
   }
 }
 
-TEST(ViewerKeys, PrintAndPdfKeysChangeNothingYet) {
+TEST(ViewerKeys, PdfKeyChangesNothingYet) {
   Rig g;
   const auto lines = numbered_lines(40);
   write_file(g.file("r.txt"), crlf_file(lines));
-  EXPECT_EQ(rows_after(g, "R.TXT", {key::kDown, key::kF5, key::kAltF5, key::kCtrlF5, key::kAltP}),
-            expected_window(lines, 1));
+  EXPECT_EQ(rows_after(g, "R.TXT", {key::kDown, key::kAltP}), expected_window(lines, 1));
 }
 
 TEST(ViewerKeys, AltKOpensTheCalculatorOverTheWindow) {

@@ -1,0 +1,16 @@
+// The host name through gethostname.
+#include "platform/host_name.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace platform {
+
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+}  // namespace platform
