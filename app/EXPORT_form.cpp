@@ -8,11 +8,10 @@
 #include "lib/tables/_fun1.h"
 #include "lib/tables/locks.h"
 #include "platform/form.h"
+#include "platform/keys.h"
 
 namespace app {
 namespace {
-
-constexpr int kFilingSlot = 201;
 
 struct Edited {
   const char* field;
@@ -37,7 +36,7 @@ bool DANE_FIRMAJPK(Runtime& rt) {
 
 void EDYCJA_FIRMAJPK(Runtime& rt) {
   auto& s = rt.screen;
-  rt.tables.select(kFilingSlot);
+  rt.tables.select(kFilingTableSlot);
   platform::dbf::Table* t = rt.tables.current();
   std::vector<Edited> fields = {
       {"KOD_US", "M_KOD_US", 7, "Kod urzedu  :", 4, {}},
@@ -65,8 +64,8 @@ void EDYCJA_FIRMAJPK(Runtime& rt) {
   }
   platform::READ(rt);
 
-  if (rt.keys.last_key() == 27) return;
-  rt.tables.select(kFilingSlot);
+  if (rt.keys.last_key() == platform::key::kEsc) return;
+  rt.tables.select(kFilingTableSlot);
   t = rt.tables.current();
   if (t && !t->eof() && tables::REC_LOCK(rt, 1)) {
     bool saved = true;

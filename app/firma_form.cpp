@@ -9,11 +9,10 @@
 #include "lib/tables/locks.h"
 #include "platform/cp852.h"
 #include "platform/form.h"
+#include "platform/keys.h"
 
 namespace app {
 namespace {
-
-constexpr int kFirmaSlot = 1;
 
 // One table field edited on the form through a working copy.
 struct Edited {
@@ -58,7 +57,7 @@ bool INIT_FIRMA(Runtime& rt) {
 
 bool ED_FIRMY(Runtime& rt) {
   auto& s = rt.screen;
-  rt.tables.select(kFirmaSlot);
+  rt.tables.select(kCompanyTableSlot);
   tables::REC_LOCK(rt, 10);
   platform::dbf::Table* t = rt.tables.current();
   if (t) t->unlock();
@@ -95,8 +94,8 @@ bool ED_FIRMY(Runtime& rt) {
   s.say(22, 2, "    2-korekta        ");
   platform::READ(rt);
 
-  if (rt.keys.last_key() == 27) return true;
-  rt.tables.select(kFirmaSlot);
+  if (rt.keys.last_key() == platform::key::kEsc) return true;
+  rt.tables.select(kCompanyTableSlot);
   t = rt.tables.current();
   if (t && tables::REC_LOCK(rt, 5)) {
     // NIP_KRAJ, which the form does not show, keeps what other programs stored there.

@@ -14,7 +14,6 @@
 namespace app {
 namespace {
 
-constexpr int kSourceListSlot = 50;
 const char* const kDocumentName = "JPK_VAT.XML";
 
 // What reading one marked file gave, for the summary after the last file.

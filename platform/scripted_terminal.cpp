@@ -2,13 +2,15 @@
 #include "platform/scripted_terminal.h"
 
 #include "platform/keys.h"
+#include "platform/message_area.h"
 
 namespace platform {
 
 std::string message_window_text(const Screen& screen) {
   std::string joined;
-  for (int r = 16; r <= 18; ++r) {
-    std::string part = screen.text(r, 31, 41);
+  namespace area = message_area;
+  for (int r = area::kFirstTextRow; r <= area::kLastTextRow; ++r) {
+    std::string part = screen.text(r, area::kTextLeft, area::kTextWidth);
     const size_t first = part.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     part = part.substr(first, part.find_last_not_of(' ') - first + 1);
@@ -30,7 +32,7 @@ void ScriptedTerminal::present(const Screen& screen) {
   shown_ = screen;
   ++presents_;
   // Row 17 whole, then the message window's text as one line.
-  std::string row = screen.text(17);
+  std::string row = screen.text(message_area::kTextRow);
   row += " | " + message_window_text(screen);
   if (message_rows_.empty() || message_rows_.back() != row) message_rows_.push_back(std::move(row));
 }

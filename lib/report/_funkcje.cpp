@@ -5,6 +5,7 @@
 #include "lib/tables/_fun3.h"
 #include "platform/form.h"
 #include "platform/keys.h"
+#include "platform/message_area.h"
 #include "platform/printing.h"
 
 namespace report {
@@ -24,8 +25,11 @@ bool DRUKOWAC(Runtime& rt, PrintState& state) {
   auto& s = rt.screen;
   const std::string colors = s.color();
   s.set_cursor_on(false);
-  s.clear(15, 30, 19, 72);
-  s.frame(15, 30, 19, 72, platform::Frame::kDouble, parse_pair("0/7", 0));
+  s.clear(platform::message_area::kTop, platform::message_area::kLeft,
+          platform::message_area::kBottom, platform::message_area::kRight);
+  s.frame(platform::message_area::kTop, platform::message_area::kLeft,
+          platform::message_area::kBottom, platform::message_area::kRight, platform::Frame::kDouble,
+          parse_pair("0/7", 0));
   s.say(17, 37, "    PRZYGOTUJ  DRUKARKE", parse_pair("7+/0", 0));
   s.set_color("");
   s.clear(18, 37, 20, 65);
@@ -57,10 +61,15 @@ bool DRUKOWAC(Runtime& rt, PrintState& state) {
 
 std::string MARGINES(Runtime& rt) {
   auto& s = rt.screen;
-  const platform::SavedRect saved = s.save(15, 30, 20, 72);
+  const platform::SavedRect saved =
+      s.save(platform::message_area::kTop, platform::message_area::kLeft,
+             platform::message_area::kSavedBottom, platform::message_area::kRight);
   const std::string colors = s.color();
-  s.clear(15, 30, 19, 72);
-  s.frame(15, 30, 19, 72, platform::Frame::kDouble, parse_pair("0/7", 0));
+  s.clear(platform::message_area::kTop, platform::message_area::kLeft,
+          platform::message_area::kBottom, platform::message_area::kRight);
+  s.frame(platform::message_area::kTop, platform::message_area::kLeft,
+          platform::message_area::kBottom, platform::message_area::kRight, platform::Frame::kDouble,
+          parse_pair("0/7", 0));
   rt.forms.clear_pending();
   const std::string label = "Lewy margines:";
   const int col = (41 - (static_cast<int>(label.size()) + 3)) / 2 + 31;

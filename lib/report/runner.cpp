@@ -6,6 +6,7 @@
 #include "lib/report/_readtx.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_fun3.h"
+#include "platform/message_area.h"
 
 namespace report {
 namespace {
@@ -121,7 +122,9 @@ std::string fallback_name(std::string_view raw, int n) {
 RunResult VIEW_DRUK(Runtime& rt, const StepTable& steps, std::string_view step,
                     std::string_view file, std::vector<StepArg> args) {
   auto& s = rt.screen;
-  const platform::SavedRect saved = s.save(15, 30, 20, 72);
+  const platform::SavedRect saved =
+      s.save(platform::message_area::kTop, platform::message_area::kLeft,
+             platform::message_area::kSavedBottom, platform::message_area::kRight);
   // A runner started from a form's hot key ends that form once it returns.
   rt.forms.clear_pending();
   if (rt.forms.active) rt.forms.stop_requested = true;

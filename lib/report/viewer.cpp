@@ -13,6 +13,7 @@
 #include "platform/file_hold.h"
 #include "platform/form.h"
 #include "platform/keys.h"
+#include "platform/message_area.h"
 #include "platform/report_text.h"
 
 namespace report {
@@ -329,7 +330,9 @@ class Viewer {
       return false;
     }
     auto& s = rt_.screen;
-    const platform::SavedRect saved = s.save(15, 30, 20, 72);
+    const platform::SavedRect saved =
+        s.save(platform::message_area::kTop, platform::message_area::kLeft,
+               platform::message_area::kSavedBottom, platform::message_area::kRight);
     _OKNO_(rt_, "Plik " + target_ + " istnieje. Zastapic? (T/N)", "standing");
     const int answer = rt_.keys.wait(0);
     s.restore(saved);
@@ -382,7 +385,7 @@ class Viewer {
   int64_t drawn_top_ = -1;
   int drawn_offset_ = -1;
   std::string target_ = std::string(kTargetWidth, ' ');
-  const bool utf8_;    // the report is UTF-8 with letters beyond ASCII
+  const bool utf8_;   // the report is UTF-8 with letters beyond ASCII
   PrintState print_;  // the port chosen while this viewer runs
 };
 

@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_area.h"
+
 namespace tables {
 namespace {
 
 using platform::Attr;
 using platform::parse_pair;
 
-enum class Form { kPlain, kTimedRed, kUntilKey, kStanding };
+using Form = OknoMode;  // the window's modes, as the callers name them
 
-constexpr int kInnerWidth = 41;  // columns 31 to 71 inside the frame
-constexpr int kMaxLines = 3;     // rows 16 to 18
+namespace area = platform::message_area;
+constexpr int kInnerWidth = area::kTextWidth;
+constexpr int kMaxLines = area::kLastTextRow - area::kFirstTextRow + 1;
 
 // The text in lines that fit inside the frame: one line when it fits, else broken at blanks
 // (a word longer than a line is cut) into at most three, the last ending in "..." when the
@@ -44,24 +47,26 @@ void show(Runtime& rt, std::string_view text, Form form, double seconds) {
   const int cur_row = s.row(), cur_col = s.col();
   const bool saves = form != Form::kStanding;
   platform::SavedRect saved;
-  if (saves) saved = s.save(15, 30, 20, 72);
+  if (saves) saved = s.save(area::kTop, area::kLeft, area::kSavedBottom, area::kRight);
   std::string previous = s.set_color("");
-  s.clear(15, 30, 19, 72, platform::make_attr(7, 0));
-  const bool red = form == Form::kTimedRed || form == Form::kUntilKey;
-  s.frame(15, 30, 19, 72, platform::Frame::kDouble, parse_pair(red ? "W+/R" : "N/W", 0));
-  Attr text_attr = parse_pair(form == Form::kUntilKey   ? "RG+/N"
-                              : form == Form::kTimedRed ? "R+/N"
-                                                        : "W+/N",
+  s.clear(area::kTop, area::kLeft, area::kBottom, area::kRight, platform::make_attr(7, 0));
+  const bool red = form == Form::kSeconds || form == Form::kUntilKey;
+  s.frame(area::kTop, area::kLeft, area::kBottom, area::kRight, platform::Frame::kDouble,
+          parse_pair(red ? "W+/R" : "N/W", 0));
+  Attr text_attr = parse_pair(form == Form::kUntilKey  ? "RG+/N"
+                              : form == Form::kSeconds ? "R+/N"
+                                                       : "W+/N",
                               0);
   const std::vector<std::string> lines = fit_lines(text);
-  int row = lines.size() == 1 ? 17 : 16;
+  int row = lines.size() == 1 ? area::kTextRow : area::kFirstTextRow;
   for (const std::string& line : lines) {
-    const int col = (kInnerWidth - static_cast<int>(line.size())) / 2 + 31;  // cuts toward zero
+    const int col =
+        (kInnerWidth - static_cast<int>(line.size())) / 2 + area::kTextLeft;  // cuts toward zero
     s.say(row++, col, line, text_attr);
   }
-  if (form == Form::kPlain) rt.keys.wait(1);
+  if (form == Form::kOneSecond) rt.keys.wait(1);
   if (form == Form::kUntilKey) rt.keys.wait(0);
-  if (form == Form::kTimedRed) seconds > 0 ? rt.keys.wait(seconds) : rt.keys.poll();
+  if (form == Form::kSeconds) seconds > 0 ? rt.keys.wait(seconds) : rt.keys.poll();
   if (form == Form::kStanding) rt.keys.refresh();
   s.set_color(previous);
   if (saves) s.restore(saved);
@@ -70,18 +75,23 @@ void show(Runtime& rt, std::string_view text, Form form, double seconds) {
 
 }  // namespace
 
+bool _OKNO_(Runtime& rt, std::string_view text, OknoMode mode, double seconds) {
+  show(rt, text, mode, mode == OknoMode::kOneSecond ? 1 : seconds);
+  return true;
+}
+
 bool _OKNO_(Runtime& rt, std::string_view text) {
-  show(rt, text, Form::kPlain, 1);
+  show(rt, text, Form::kOneSecond, 1);
   return true;
 }
 
 bool _OKNO_(Runtime& rt, std::string_view text, double seconds) {
   if (seconds == 1)
-    show(rt, text, Form::kPlain, 1);
+    show(rt, text, Form::kOneSecond, 1);
   else if (seconds == 0)
     show(rt, text, Form::kUntilKey, 0);
   else
-    show(rt, text, Form::kTimedRed, seconds);
+    show(rt, text, Form::kSeconds, seconds);
   return true;
 }
 

@@ -12,6 +12,15 @@ namespace tables {
 
 using platform::Runtime;
 
+// The message window's modes: how it looks and how long it stands.
+enum class OknoMode {
+  kOneSecond,  // white text in a black-on-white frame, up to 1 second (a key ends it)
+  kSeconds,    // red text in a red frame, up to n seconds (a key ends it)
+  kUntilKey,   // yellow text in a red frame, until a key
+  kStanding,   // drawn and left standing, no wait, nothing restored
+};
+bool _OKNO_(Runtime& rt, std::string_view text, OknoMode mode, double seconds = 0);
+
 // Text alone: white on black in a black-on-white frame, up to 1 second, screen restored.
 bool _OKNO_(Runtime& rt, std::string_view text);
 // A number: 1 as the text alone; 0 red frame, yellow text, until a key; any other n red

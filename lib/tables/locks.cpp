@@ -5,12 +5,15 @@
 #include <string>
 
 #include "lib/tables/_fun1.h"
+#include "platform/message_area.h"
 
 namespace tables {
 
 bool NET_USE(Runtime& rt, std::string_view file, std::string_view alias, bool exclusive,
              int attempts) {
-  platform::SavedRect saved = rt.screen.save(15, 30, 20, 72);
+  platform::SavedRect saved =
+      rt.screen.save(platform::message_area::kTop, platform::message_area::kLeft,
+                     platform::message_area::kSavedBottom, platform::message_area::kRight);
   const std::string upper = platform::upper_ascii(file);
   if (exclusive && upper.rfind("ROB\\", 0) != 0 && upper.rfind("STRUKT", 0) != 0)
     _OKNO_(rt, "Otwieram plik " + std::string(file) + ".dbf", "...");
