@@ -245,6 +245,7 @@ SchemaResult validate_jpk_document(const fs::path& document, const fs::path& sch
       xmlSchemaNewParserCtxt((schema_dir / kSchemaMainFile).c_str()));
   std::unique_ptr<xmlSchema, SchemaDeleter> schema;
   if (parser) {
+    xmlSetStructuredErrorFunc(&result.detail, keep_schema_error);
     xmlSchemaSetParserStructuredErrors(parser.get(), keep_schema_error, &result.detail);
     schema.reset(xmlSchemaParse(parser.get()));
   }
@@ -263,7 +264,9 @@ SchemaResult validate_jpk_document(const fs::path& document, const fs::path& sch
     result.detail = "validation could not start";
     return result;
   }
-  xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_document_error, &result);
+  // Errors of the parser reach the process-wide handler: libxml2 2.9 hands a reader's own
+  // handler the wrong context once a schema validates the stream, and crashes there.
+  xmlSetStructuredErrorFunc(&result, keep_document_error);
   xmlSchemaSetValidStructuredErrors(valid.get(), keep_document_error, &result);
   int ret;
   while ((ret = xmlTextReaderRead(reader.get())) == 1) {

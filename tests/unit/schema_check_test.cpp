@@ -199,7 +199,7 @@ TEST(SchemaCheck, SchemaFolderIsFoundInOrder) {
             std::filesystem::path());
   EXPECT_EQ(app::find_schema_dir({}, exe), installed.lexically_normal());
   // Without an installed copy: the source tree's.
-  EXPECT_EQ(app::find_schema_dir({}, root.path() / "elsewhere" / "spajak"), schema_dir());
+  EXPECT_EQ(app::find_schema_dir({}, root.path() / "a" / "b" / "spajak"), schema_dir());
 }
 
 TEST(SchemaCheck, CountWords) {
