@@ -49,8 +49,7 @@ std::string help_text() {
 }
 
 std::string usage_text(const std::string& bad_argument) {
-  return "spajak: unknown option '" + bad_argument +
-         "'\nUsage: spajak [--version | --help]\n";
+  return "spajak: unknown option '" + bad_argument + "'\nUsage: spajak [--version | --help]\n";
 }
 
 }  // namespace app

@@ -222,9 +222,9 @@ SchemaResult validate_jpk_document(const fs::path& document, const fs::path& sch
   result.schema_dir = schema_dir;
   if (!holds_schema(schema_dir)) {
     result.status = SchemaStatus::kNoSchema;
-    result.detail = schema_dir.empty() ? "schema folder not found"
-                                       : "no " + std::string(kSchemaMainFile) + " in " +
-                                             schema_dir.string();
+    result.detail = schema_dir.empty()
+                        ? "schema folder not found"
+                        : "no " + std::string(kSchemaMainFile) + " in " + schema_dir.string();
     return result;
   }
 #ifndef SPAJAK_HAVE_LIBXML2
@@ -370,7 +370,8 @@ std::string schema_report_text(const SchemaResult& result, std::string_view docu
   };
   line("Sprawdzenie dokumentu JPK_VAT ze schematem");
   wrap_into(out, "Dokument: " + std::string(document_name), "", kWidth);
-  if (!result.schema_dir.empty()) wrap_into(out, "Schemat: " + result.schema_dir.string(), "", kWidth);
+  if (!result.schema_dir.empty())
+    wrap_into(out, "Schemat: " + result.schema_dir.string(), "", kWidth);
   line("");
   for (const std::string& m : schema_message_lines(result)) line(m);
   if (!result.detail.empty()) wrap_into(out, "(" + result.detail + ")", "", kWidth);

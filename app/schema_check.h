@@ -35,10 +35,10 @@ struct SchemaError {
 
 struct SchemaResult {
   SchemaStatus status = SchemaStatus::kNoSchema;
-  long error_count = 0;             // every error, also those beyond kMaxSchemaErrors
-  std::vector<SchemaError> errors;  // the first kMaxSchemaErrors of them, in document order
-  std::filesystem::path schema_dir; // the folder used (or the one found lacking)
-  std::string detail;               // why the schema or the document could not be used
+  long error_count = 0;              // every error, also those beyond kMaxSchemaErrors
+  std::vector<SchemaError> errors;   // the first kMaxSchemaErrors of them, in document order
+  std::filesystem::path schema_dir;  // the folder used (or the one found lacking)
+  std::string detail;                // why the schema or the document could not be used
 
   bool valid() const { return status == SchemaStatus::kValid; }
 };

@@ -38,7 +38,8 @@ TEST(SchemaCheck, GoldenDocumentsConform) {
     EXPECT_EQ(r.status, app::SchemaStatus::kValid) << doc << ": " << r.detail;
     EXPECT_EQ(r.error_count, 0) << doc;
     EXPECT_TRUE(r.errors.empty()) << doc << ": " << r.errors.front().message;
-    EXPECT_EQ(app::schema_message_lines(r), std::vector<std::string>{"Dokument zgodny ze schematem"});
+    EXPECT_EQ(app::schema_message_lines(r),
+              std::vector<std::string>{"Dokument zgodny ze schematem"});
   }
 }
 
@@ -52,8 +53,7 @@ TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
   } cases[] = {
       {"13-digit REGON", "<etd:REGON>123456789<", "<etd:REGON>1234567890123<", "REGON",
        "1234567890123"},
-      {"unknown office code", "<tns:KodUrzedu>1206<", "<tns:KodUrzedu>9999<", "KodUrzedu",
-       "9999"},
+      {"unknown office code", "<tns:KodUrzedu>1206<", "<tns:KodUrzedu>9999<", "KodUrzedu", "9999"},
       {"NIP starting with 0", "<etd:NIP>5261040828<", "<etd:NIP>0261040828<", "NIP", "0261040828"},
       {"NIP of 9 digits", "<etd:NIP>5261040828<", "<etd:NIP>526104082<", "NIP", "526104082"},
       {"empty document number", "<tns:NrDokumentu>FA 2/08<", "<tns:NrDokumentu><", "NrDokumentu",
@@ -72,7 +72,8 @@ TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
     EXPECT_EQ(r.errors.front().element, c.element) << c.what;
     EXPECT_NE(r.errors.front().message.find(c.in_message), std::string::npos)
         << c.what << ": " << r.errors.front().message;
-    EXPECT_EQ(r.errors.front().message.find("{http"), std::string::npos) << r.errors.front().message;
+    EXPECT_EQ(r.errors.front().message.find("{http"), std::string::npos)
+        << r.errors.front().message;
     EXPECT_EQ(app::schema_message_lines(r).at(1),
               "Pierwszy: wiersz " + std::to_string(line) + ", element " + c.element)
         << c.what;
@@ -134,8 +135,8 @@ TEST(SchemaCheck, ErrorsBeyondTheKeptOnesAreCounted) {
             "</tns:LpSprzedazy>\r\n    <tns:DataWystawienia>2016-08-01</tns:DataWystawienia>\r\n"
             "  </tns:SprzedazWiersz>\r\n";
   TempDir dir;
-  const auto path = write_file(dir.path() / "doc.xml",
-                               doc.substr(0, rows_at) + rows + doc.substr(ctrl_at));
+  const auto path =
+      write_file(dir.path() / "doc.xml", doc.substr(0, rows_at) + rows + doc.substr(ctrl_at));
   const app::SchemaResult r = app::validate_jpk_document(path, schema_dir());
   EXPECT_EQ(r.status, app::SchemaStatus::kInvalid);
   EXPECT_EQ(r.error_count, 150);
@@ -182,7 +183,8 @@ TEST(SchemaCheck, MissingSchemaOrDocumentIsSaidAsSuch) {
   EXPECT_EQ(r.status, app::SchemaStatus::kNoSchema);
   EXPECT_FALSE(r.detail.empty());
 
-  const app::SchemaResult none = app::validate_jpk_document(empty.path() / "none.xml", schema_dir());
+  const app::SchemaResult none =
+      app::validate_jpk_document(empty.path() / "none.xml", schema_dir());
   EXPECT_EQ(none.status, app::SchemaStatus::kUnreadable);
   EXPECT_FALSE(none.valid());
 }
@@ -194,7 +196,8 @@ TEST(SchemaCheck, SchemaFolderIsFoundInOrder) {
   write_file(installed / app::kSchemaMainFile, "<x/>");
   const auto exe = root.path() / "bin" / "spajak";
   // The environment wins, also when its folder lacks the schema.
-  EXPECT_EQ(app::find_schema_dir({{"SPAJAK_SCHEMA_DIR", schema_dir().string()}}, exe), schema_dir());
+  EXPECT_EQ(app::find_schema_dir({{"SPAJAK_SCHEMA_DIR", schema_dir().string()}}, exe),
+            schema_dir());
   EXPECT_EQ(app::find_schema_dir({{"SPAJAK_SCHEMA_DIR", (root.path() / "x").string()}}, exe),
             std::filesystem::path());
   EXPECT_EQ(app::find_schema_dir({}, exe), installed.lexically_normal());
@@ -203,10 +206,9 @@ TEST(SchemaCheck, SchemaFolderIsFoundInOrder) {
 }
 
 TEST(SchemaCheck, CountWords) {
-  const std::pair<long, const char*> cases[] = {{1, "1 blad"},     {2, "2 bledy"},
-                                                {4, "4 bledy"},     {5, "5 bledow"},
-                                                {12, "12 bledow"},  {14, "14 bledow"},
-                                                {22, "22 bledy"},   {100, "100 bledow"},
-                                                {112, "112 bledow"}, {123, "123 bledy"}};
+  const std::pair<long, const char*> cases[] = {
+      {1, "1 blad"},       {2, "2 bledy"},    {4, "4 bledy"},   {5, "5 bledow"},
+      {12, "12 bledow"},   {14, "14 bledow"}, {22, "22 bledy"}, {100, "100 bledow"},
+      {112, "112 bledow"}, {123, "123 bledy"}};
   for (auto [n, want] : cases) EXPECT_EQ(app::error_count_text(n), want);
 }
