@@ -164,6 +164,14 @@ bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Text standing between elements (not the value of an element) loses the white space around
+// it, which is layout only.
+std::string_view stripped(std::string_view text) {
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
 std::string_view str(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
@@ -231,7 +239,7 @@ class Relayout {
     out_.line(open_depth_, open_tag_);
     if (!blank(open_text_)) {
       std::string line;
-      escape_into(line, open_text_);
+      escape_into(line, stripped(open_text_));
       out_.line(open_depth_ + 1, line);
     }
     open_ = false;
@@ -285,7 +293,7 @@ class Relayout {
       open_text_ += value;
     } else if (!blank(value)) {
       std::string line;
-      escape_into(line, value);
+      escape_into(line, stripped(value));
       out_.line(depth, line);
     }
   }

@@ -179,6 +179,34 @@ TEST(JpkRelayout, ValuesAreEscapedAgainOnOneLine) {
             "    <tns:AdresNabywcy>ul. A &amp; B&#10;Krak\xC3\xB3w</tns:AdresNabywcy>\r\n"
             "  </tns:SprzedazWiersz>\r\n"
             "</tns:JPK>\r\n");
+  // Rewriting the rewritten file changes nothing.
+  const auto again = dir.path() / "again.xml";
+  ASSERT_TRUE(app::relayout_jpk(work, again));
+  EXPECT_EQ(read_file(again), read_file(work));
+}
+
+TEST(JpkRelayout, TextBetweenElementsAndForeignNamespacesSurviveARewriteUnchanged) {
+  TempDir dir;
+  const auto src = write_file(
+      dir.path() / "s.xml",
+      "<j:JPK xmlns:j=\"http://jpk.mf.gov.pl/wzor/2016/03/09/03094/\" xmlns:q=\"urn:q\">\n"
+      "  note <j:A q:x=\"1&#10;2\">v</j:A> tail\r\n<q:B><C/></q:B></j:JPK>");
+  const auto work = dir.path() / "w.xml", again = dir.path() / "again.xml";
+  ASSERT_TRUE(app::relayout_jpk(src, work));
+  EXPECT_EQ(read_file(work).substr(read_file(work).find("\r\n") + 2),
+            "<tns:JPK xmlns:tns=\"http://jpk.mf.gov.pl/wzor/2016/03/09/03094/\" "
+            "xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/"
+            "DefinicjeTypy/\" xmlns:kck=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2013/05/"
+            "23/eD/KodyCECHKRAJOW/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+            "  note\r\n"
+            "  <tns:A xmlns:n4=\"urn:q\" n4:x=\"1&#10;2\">v</tns:A>\r\n"
+            "  tail\r\n"
+            "  <n4:B xmlns:n4=\"urn:q\">\r\n"
+            "    <C></C>\r\n"
+            "  </n4:B>\r\n"
+            "</tns:JPK>\r\n");
+  ASSERT_TRUE(app::relayout_jpk(work, again));
+  EXPECT_EQ(read_file(again), read_file(work));
 }
 
 TEST(JpkRelayout, FilesThatAreNotWellFormedJpkAreLeftAlone) {
