@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -387,6 +388,15 @@ std::string schema_report_text(const SchemaResult& result, std::string_view docu
     line("(pokazano " + std::to_string(result.errors.size()) + " z " +
          error_count_text(result.error_count) + ")");
   return platform::cp852::from_utf8(out);
+}
+
+bool write_schema_report(const fs::path& file, const SchemaResult& result,
+                         std::string_view document_name) {
+  const std::string text = schema_report_text(result, document_name);
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
 }
 
 }  // namespace app

@@ -74,4 +74,8 @@ std::string error_count_text(long n);
 // the document, states the outcome and lists each kept error with its line and element.
 std::string schema_report_text(const SchemaResult& result, std::string_view document_name);
 
+// Writes schema_report_text into `file` (replaced); false when it cannot be written.
+bool write_schema_report(const std::filesystem::path& file, const SchemaResult& result,
+                         std::string_view document_name);
+
 }  // namespace app

@@ -122,6 +122,9 @@ TEST(SchemaCheck, EveryErrorIsCountedAndTheReportListsThem) {
     EXPECT_NE(report.find(want), std::string::npos) << want << "\n" << report;
   for (const std::string& line_text : {std::string("9999"), std::string("0261040828")})
     EXPECT_NE(report.find(line_text), std::string::npos) << line_text;
+  ASSERT_TRUE(app::write_schema_report(dir.path() / "bledy_01.txt", r, "C:\\JPK_VAT\\JPK_VAT.XML"));
+  EXPECT_EQ(read_file(dir.path() / "bledy_01.txt"), report);
+  EXPECT_FALSE(app::write_schema_report(dir.path() / "no" / "bledy_01.txt", r, "x"));
 }
 
 TEST(SchemaCheck, ErrorsBeyondTheKeptOnesAreCounted) {
