@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/cp852.h"
 
 #ifdef SPAJAK_HAVE_LIBXML2
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
@@ -184,6 +186,142 @@ void keep_document_error(void* data, xmlErrorPtr err) {
   result->errors.push_back(std::move(e));
 }
 
+// The schema's two uniqueness rules (row numbers of sales rows, of purchase rows) make
+// libxml2 keep a few hundred bytes for every row until the end of the document. They are
+// taken out of the compiled schema and checked here instead with one bit a row: the numbers a
+// merged document carries run 1, 2, 3 ...; a number too large for the bits, or written in
+// another way, is kept as text.
+struct UniqueRule {
+  const char* name;     // the rule's name in the schema
+  const char* row;      // the row element that holds the numbered element
+  const char* element;  // the numbered element
+};
+constexpr UniqueRule kUniqueRules[] = {{"klucz_LpSprzedaz", "SprzedazWiersz", "LpSprzedazy"},
+                                       {"klucz_LpZakup", "ZakupWiersz", "LpZakupu"}};
+
+class UniqueNumbers {
+ public:
+  // False when `value` was seen before; values that are not numbers are left to the schema.
+  bool add(std::string_view value) {
+    const size_t b = value.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return true;
+    value = value.substr(b, value.find_last_not_of(" \t\r\n") - b + 1);
+    if (value.front() == '+') value.remove_prefix(1);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos)
+      return true;
+    const size_t nz = value.find_first_not_of('0');
+    value = nz == std::string_view::npos ? std::string_view("0") : value.substr(nz);
+    if (value.size() <= 7) {
+      const uint64_t n = std::stoull(std::string(value));
+      if (n < kBitLimit) {
+        const size_t word = static_cast<size_t>(n / 64);
+        if (word >= bits_.size()) bits_.resize(std::max(word + 1, bits_.size() * 2), 0);
+        const uint64_t mask = uint64_t{1} << (n % 64);
+        const bool fresh = (bits_[word] & mask) == 0;
+        bits_[word] |= mask;
+        return fresh;
+      }
+    }
+    return others_.emplace(value).second;
+  }
+
+ private:
+  static constexpr uint64_t kBitLimit = uint64_t{1} << 22;  // at most 512 KB of bits
+  std::vector<uint64_t> bits_;
+  std::unordered_set<std::string> others_;
+};
+
+struct DocDeleter {
+  void operator()(xmlDocPtr p) const { xmlFreeDoc(p); }
+};
+
+// The main schema document without the uniqueness rules checked by UniqueNumbers.
+xmlDocPtr schema_without_unique_rules(const fs::path& main_file) {
+  xmlDocPtr doc = xmlReadFile(main_file.c_str(), nullptr, XML_PARSE_NONET);
+  if (!doc) return nullptr;
+  std::vector<xmlNodePtr> stack{xmlDocGetRootElement(doc)}, drop;
+  while (!stack.empty()) {
+    xmlNodePtr node = stack.back();
+    stack.pop_back();
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE) continue;
+      if (xmlStrEqual(c->name, BAD_CAST "unique")) {
+        xmlChar* name = xmlGetProp(c, BAD_CAST "name");
+        for (const UniqueRule& rule : kUniqueRules)
+          if (name && xmlStrEqual(name, BAD_CAST rule.name)) drop.push_back(c);
+        xmlFree(name);
+      } else {
+        stack.push_back(c);
+      }
+    }
+  }
+  for (xmlNodePtr n : drop) {
+    xmlUnlinkNode(n);
+    xmlFreeNode(n);
+  }
+  return doc;
+}
+
+// Follows the reader through the document and checks the row numbers of both rules.
+class RowNumberCheck {
+ public:
+  explicit RowNumberCheck(SchemaResult& result) : result_(result) {}
+
+  void node(xmlTextReaderPtr reader) {
+    const int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_ELEMENT) {
+      const int depth = xmlTextReaderDepth(reader);
+      const bool jpk = xmlStrEqual(xmlTextReaderConstNamespaceUri(reader), BAD_CAST kJpkUri);
+      const xmlChar* local = xmlTextReaderConstLocalName(reader);
+      int row = -1;
+      for (int r = 0; jpk && r < 2; ++r)
+        if (xmlStrEqual(local, BAD_CAST kUniqueRules[r].row)) row = r;
+      rows_.resize(static_cast<size_t>(depth) + 1);
+      rows_[static_cast<size_t>(depth)] = row;
+      current_ = -1;
+      if (jpk && depth > 0 && !xmlTextReaderIsEmptyElement(reader)) {
+        const int parent = rows_[static_cast<size_t>(depth) - 1];
+        if (parent >= 0 && xmlStrEqual(local, BAD_CAST kUniqueRules[parent].element)) {
+          current_ = parent;
+          value_.clear();
+          line_ = xmlGetLineNo(xmlTextReaderCurrentNode(reader));
+        }
+      }
+    } else if (current_ >= 0 &&
+               (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                type == XML_READER_TYPE_WHITESPACE)) {
+      if (value_.size() < 256) value_ += reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+    } else if (current_ >= 0 && type == XML_READER_TYPE_END_ELEMENT) {
+      if (!seen_[current_].add(value_)) duplicate();
+      current_ = -1;
+    }
+  }
+
+ private:
+  static constexpr const char* kJpkUri = "http://jpk.mf.gov.pl/wzor/2016/03/09/03094/";
+
+  void duplicate() {
+    const UniqueRule& rule = kUniqueRules[current_];
+    std::string shown = value_;
+    const size_t b = shown.find_first_not_of(" \t\r\n");
+    shown = b == std::string::npos ? "" : shown.substr(b, shown.find_last_not_of(" \t\r\n") - b + 1);
+    ++result_.error_count;
+    if (result_.errors.size() >= kMaxSchemaErrors) return;
+    result_.errors.push_back({"Element '" + std::string(rule.element) +
+                                  "': Duplicate key-sequence ['" + shown +
+                                  "'] in unique identity-constraint '" + rule.name + "'.",
+                              line_, rule.element});
+  }
+
+  SchemaResult& result_;
+  std::vector<int> rows_;  // by depth: which rule's row element is open there, or -1
+  int current_ = -1;       // the rule whose numbered element is being read
+  std::string value_;
+  long line_ = 0;
+  UniqueNumbers seen_[2];
+};
+
 struct SchemaDeleter {
   void operator()(xmlSchemaPtr p) const { xmlSchemaFree(p); }
 };
@@ -242,8 +380,11 @@ SchemaResult validate_jpk_document(const fs::path& document, const fs::path& sch
   }
   LibxmlScope scope(schema_dir);
 
+  xmlSetStructuredErrorFunc(&result.detail, keep_schema_error);
+  std::unique_ptr<xmlDoc, DocDeleter> schema_doc(
+      schema_without_unique_rules(schema_dir / kSchemaMainFile));
   std::unique_ptr<xmlSchemaParserCtxt, ParserCtxtDeleter> parser(
-      xmlSchemaNewParserCtxt((schema_dir / kSchemaMainFile).c_str()));
+      schema_doc ? xmlSchemaNewDocParserCtxt(schema_doc.get()) : nullptr);
   std::unique_ptr<xmlSchema, SchemaDeleter> schema;
   if (parser) {
     xmlSetStructuredErrorFunc(&result.detail, keep_schema_error);
@@ -269,9 +410,9 @@ SchemaResult validate_jpk_document(const fs::path& document, const fs::path& sch
   // handler the wrong context once a schema validates the stream, and crashes there.
   xmlSetStructuredErrorFunc(&result, keep_document_error);
   xmlSchemaSetValidStructuredErrors(valid.get(), keep_document_error, &result);
+  RowNumberCheck row_numbers(result);
   int ret;
-  while ((ret = xmlTextReaderRead(reader.get())) == 1) {
-  }
+  while ((ret = xmlTextReaderRead(reader.get())) == 1) row_numbers.node(reader.get());
   const bool conforms = ret == 0 && xmlTextReaderIsValid(reader.get()) == 1;
   reader.reset();
   ::close(fd);

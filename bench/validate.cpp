@@ -116,8 +116,10 @@ Compared check(const fs::path& doc, const fs::path& schema) {
   c.ours = best_of_two([&] {
     const app::SchemaResult r = app::validate_jpk_document(doc, schema);
     if (!r.valid()) {
-      std::printf("  not valid: %s %s\n", r.detail.c_str(),
+      std::printf("  not valid: %s line %ld: %s\n", r.detail.c_str(),
+                  r.errors.empty() ? 0L : r.errors.front().line,
                   r.errors.empty() ? "" : r.errors.front().message.c_str());
+      std::fflush(stdout);
       return 1;
     }
     return 0;

@@ -59,6 +59,10 @@ TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
       {"empty document number", "<tns:NrDokumentu>FA 2/08<", "<tns:NrDokumentu><", "NrDokumentu",
        "NrDokumentu"},
       {"empty period start", "<tns:DataOd>2016-08-01<", "<tns:DataOd><", "DataOd", "DataOd"},
+      {"row number twice", "<tns:LpSprzedazy>2<", "<tns:LpSprzedazy>1<", "LpSprzedazy",
+       "Duplicate key-sequence ['1'] in unique identity-constraint 'klucz_LpSprzedaz'"},
+      {"row number twice, written otherwise", "<tns:LpSprzedazy>2<",
+       "<tns:LpSprzedazy> +001 <", "LpSprzedazy", "Duplicate key-sequence ['+001']"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -125,6 +129,28 @@ TEST(SchemaCheck, EveryErrorIsCountedAndTheReportListsThem) {
   ASSERT_TRUE(app::write_schema_report(dir.path() / "bledy_01.txt", r, "C:\\JPK_VAT\\JPK_VAT.XML"));
   EXPECT_EQ(read_file(dir.path() / "bledy_01.txt"), report);
   EXPECT_FALSE(app::write_schema_report(dir.path() / "no" / "bledy_01.txt", r, "x"));
+}
+
+TEST(SchemaCheck, RowNumbersAreUniqueWhateverTheirSize) {
+  long line = 0;
+  std::string doc = broken("<tns:LpSprzedazy>1<", "<tns:LpSprzedazy>123456789012<", &line);
+  doc = doc.replace(doc.find("<tns:LpSprzedazy>2<"), 19, "<tns:LpSprzedazy>123456789012<");
+  doc = doc.replace(doc.find("<tns:LpSprzedazy>3<"), 19, "<tns:LpSprzedazy>4194304<");
+  TempDir dir;
+  app::SchemaResult r =
+      app::validate_jpk_document(write_file(dir.path() / "doc.xml", doc), schema_dir());
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].line, 40);
+  EXPECT_NE(r.errors[0].message.find("['123456789012']"), std::string::npos);
+  // Renumbered 1, 2, 3 ... again: valid.
+  for (int n = 1; n <= 7; ++n) {
+    const std::string open = "<tns:LpSprzedazy>";
+    size_t at = 0;
+    for (int k = 0; k < n; ++k) at = doc.find(open, at) + open.size();
+    doc.replace(at, doc.find('<', at) - at, std::to_string(n));
+  }
+  r = app::validate_jpk_document(write_file(dir.path() / "doc.xml", doc), schema_dir());
+  EXPECT_TRUE(r.valid()) << (r.errors.empty() ? r.detail : r.errors[0].message);
 }
 
 TEST(SchemaCheck, ErrorsBeyondTheKeptOnesAreCounted) {
