@@ -1,5 +1,5 @@
 // Schema check benchmark: merged documents of the merge benchmark's size (10 generated files of
-// 15 000 sales rows, about 94 MB) and of one such file (about 10 MB) are made by the real merge
+// 16 500 sales rows, about 94 MB) and of one such file (about 10 MB) are made by the real merge
 // core with valid company data, then checked by the program's streaming validation and by
 // `xmllint --stream --noout --schema` (the tool a user would pick) on the same file in the same
 // run. Every run is a child process of a small parent, so each peak memory is its own; each
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// With the NrKontrahenta lines left out (see without_buyer_ids), 16 500 rows a file give the
+// size of the merge benchmark's document, about 94 MB, and stay under the reader's line cap.
 constexpr int kFiles = 10;
-constexpr int kRowsPerFile = 15000;
+constexpr int kRowsPerFile = 16500;
 
 // Reads `files` generated sources into the work table and writes the document `out`, with
 // company data that the schema accepts. Exit status 0 when the document is written.
@@ -74,6 +77,20 @@ int merge(const fs::path& dir, int files, const std::string& out) {
   if (!rt.out.set_printer_file(out)) return 7;
   app::EXPORT_JPK_VAT(rt);
   return rt.out.close_printer_file() ? 0 : 8;
+}
+
+// The generated sources without their NrKontrahenta lines: the document writer copies a
+// buyer's id into a NrKontrahenta line, which the JPK_VAT (1) schema does not allow in a sales
+// row, and this benchmark needs documents that conform.
+bool without_buyer_ids(const fs::path& from, const fs::path& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!in || !out) return false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, in))
+    if (!std::strstr(line, "<tns:NrKontrahenta>")) std::fputs(line, out);
+  std::fclose(in);
+  return std::fclose(out) == 0;
 }
 
 struct ChildRun {
@@ -149,8 +166,11 @@ int main() {
     std::printf("no schema folder\n");
     return 1;
   }
-  for (int i = 0; i < kFiles; ++i)
-    bench::generate_source(dir / ("src" + std::to_string(i) + ".xml"), i + 1, kRowsPerFile);
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path src = dir / ("src" + std::to_string(i) + ".xml");
+    bench::generate_source(dir / "raw.xml", i + 1, kRowsPerFile);
+    if (!without_buyer_ids(dir / "raw.xml", src)) return 1;
+  }
   const ChildRun small_merge = in_child([&] { return merge(dir, 1, "small.xml"); });
   const ChildRun large_merge = in_child([&] { return merge(dir, kFiles, "large.xml"); });
   if (small_merge.status != 0 || large_merge.status != 0) {
