@@ -26,61 +26,101 @@ namespace app {
 
 namespace {
 
-// One line of the file as the reader sees it.
-bool line_in_layout(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-  if (i == line.size()) return true;
-  if (line[i] != '<') return false;  // text carried over from the line before
-  int starts = 0;
-  for (size_t p = i; p < line.size(); ++p) {
-    if (line[p] != '<' || p + 1 >= line.size()) continue;
-    const char next = line[p + 1];
-    if (next == '/' || next == '?' || next == '!') continue;
-    if (++starts > 1 || p != i) return false;
-    const std::string_view name = line.substr(p + 1, 4);
-    bool known = false;
-    for (std::string_view prefix : {"TNS:", "ETD:", "KCK:"}) {
-      bool same = name.size() == 4;
-      for (size_t k = 0; same && k < 4; ++k)
-        same = (name[k] >= 'a' && name[k] <= 'z' ? name[k] - 32 : name[k]) == prefix[k];
-      known = known || same;
-    }
-    if (!known) return false;
+bool known_prefix(std::string_view name) {
+  for (std::string_view prefix : {"TNS:", "ETD:", "KCK:"}) {
+    bool same = name.size() == 4;
+    for (size_t k = 0; same && k < 4; ++k)
+      same = (name[k] >= 'a' && name[k] <= 'z' ? name[k] - 32 : name[k]) == prefix[k];
+    if (same) return true;
   }
-  return true;
+  return false;
 }
+
+// The layout test, one byte at a time, so that a file written on one long line is judged
+// without holding that line.
+class LayoutScan {
+ public:
+  // False as soon as the file is seen not to be in the layout.
+  bool feed(std::string_view bytes) {
+    for (char c : bytes)
+      if (!byte(c)) return false;
+    return true;
+  }
+  bool finish() { return end_of_line(); }
+
+ private:
+  bool byte(char c) {
+    if (c == '\n') {
+      if (!end_of_line()) return false;
+      at_start_ = true;
+      starts_ = 0;
+      return true;
+    }
+    if (collecting_) {
+      name_ += c;
+      if (name_.size() == 4) {
+        collecting_ = false;
+        if (!known_prefix(name_)) return false;
+      }
+      return true;
+    }
+    if (after_lt_) {
+      after_lt_ = false;
+      if (c != '/' && c != '?' && c != '!') {
+        if (++starts_ > 1 || !lt_first_) return false;
+        collecting_ = true;
+        name_.assign(1, c);
+        return true;
+      }
+    }
+    if (at_start_) {
+      if (c == ' ' || c == '\t' || c == '\r') return true;
+      at_start_ = false;
+      if (c != '<') return false;  // text carried over from the line before
+      after_lt_ = lt_first_ = true;
+      return true;
+    }
+    if (c == '<') {
+      after_lt_ = true;
+      lt_first_ = false;
+    }
+    return true;
+  }
+
+  bool end_of_line() {
+    after_lt_ = false;
+    if (collecting_) {
+      collecting_ = false;
+      return false;  // a start tag whose name is shorter than a prefix
+    }
+    return true;
+  }
+
+  bool at_start_ = true;     // only blanks so far on this line
+  bool after_lt_ = false;    // the byte before was "<"
+  bool lt_first_ = false;    // that "<" began the line
+  bool collecting_ = false;  // reading the first bytes of a start tag's name
+  int starts_ = 0;           // start tags on this line
+  std::string name_;
+};
 
 }  // namespace
 
 bool in_reader_layout(const fs::path& source) {
   std::FILE* f = std::fopen(source.c_str(), "rb");
   if (!f) return true;
-  std::string line, buf(1 << 16, '\0');
-  bool first = true, ok = true;
+  std::string buf(1 << 16, '\0');
+  LayoutScan scan;
+  bool ok = true, first = true;
   size_t n;
-  const auto take = [&](std::string_view l) {
-    if (first && l.starts_with("\xEF\xBB\xBF")) l.remove_prefix(3);
-    first = false;
-    ok = line_in_layout(l);
-  };
   while (ok && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
     std::string_view chunk(buf.data(), n);
-    while (ok) {
-      const size_t lf = chunk.find('\n');
-      if (lf == std::string_view::npos) {
-        line.append(chunk);
-        break;
-      }
-      line.append(chunk.substr(0, lf));
-      take(line);
-      line.clear();
-      chunk.remove_prefix(lf + 1);
-    }
+    if (first && chunk.starts_with("\xEF\xBB\xBF")) chunk.remove_prefix(3);
+    first = false;
+    ok = scan.feed(chunk);
   }
-  if (ok && !line.empty()) take(line);
   std::fclose(f);
-  return ok;
+  return ok && scan.finish();
 }
 
 #ifndef SPAJAK_HAVE_LIBXML2

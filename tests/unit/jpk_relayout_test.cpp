@@ -133,6 +133,10 @@ TEST(JpkRelayout, ReadersOwnLayoutIsRecognised) {
        false},
       {"end then start", "<tns:A>\r\n  </tns:B><tns:C>2</tns:C>\r\n</tns:A>\r\n", false},
       {"no prefix", "<JPK>\r\n  <B>1</B>\r\n</JPK>\r\n", false},
+      {"short name", "<tns:A>\r\n<a>1</a>\r\n</tns:A>", false},
+      {"start tag not first", "<tns:A>\r\n</tns:B>\r\n  x<tns:C>2</tns:C>\r\n", false},
+      {"no line end at all", "<tns:A><tns:B>1</tns:B></tns:A>", false},
+      {"prefix cut by the line end", "<tns:A>\r\n<tn\r\n</tns:A>", false},
       {"upper case prefix, blank lines, comment",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n\r\n<!-- x -->\r\n<TNS:A>\r\n\t<etd:B>1</etd:B>\r\n"
        "</TNS:A>",
