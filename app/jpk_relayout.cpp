@@ -4,9 +4,6 @@
 // line).
 #include "app/jpk_relayout.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,9 +12,11 @@
 #include <vector>
 
 #ifdef SPAJAK_HAVE_LIBXML2
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;

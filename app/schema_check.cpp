@@ -4,10 +4,9 @@
 // xmlTextReader that validates as it goes and keeps no tree.
 #include "app/schema_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,12 +15,14 @@
 #include "platform/cp852.h"
 
 #ifdef SPAJAK_HAVE_LIBXML2
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -287,11 +288,11 @@ class RowNumberCheck {
           line_ = xmlGetLineNo(xmlTextReaderCurrentNode(reader));
         }
       }
-    } else if (current_ >= 0 &&
-               (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
-                type == XML_READER_TYPE_WHITESPACE)) {
-      if (value_.size() < 256) value_ += reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+    } else if (current_ >= 0 && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                                 type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                                 type == XML_READER_TYPE_WHITESPACE)) {
+      if (value_.size() < 256)
+        value_ += reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
     } else if (current_ >= 0 && type == XML_READER_TYPE_END_ELEMENT) {
       if (!seen_[current_].add(value_)) duplicate();
       current_ = -1;
@@ -305,7 +306,8 @@ class RowNumberCheck {
     const UniqueRule& rule = kUniqueRules[current_];
     std::string shown = value_;
     const size_t b = shown.find_first_not_of(" \t\r\n");
-    shown = b == std::string::npos ? "" : shown.substr(b, shown.find_last_not_of(" \t\r\n") - b + 1);
+    shown =
+        b == std::string::npos ? "" : shown.substr(b, shown.find_last_not_of(" \t\r\n") - b + 1);
     ++result_.error_count;
     if (result_.errors.size() >= kMaxSchemaErrors) return;
     result_.errors.push_back({"Element '" + std::string(rule.element) +
