@@ -1,15 +1,31 @@
-// The process entry: the real terminal, the system clock, the environment and the
-// current folder make the runtime; MAIN does the rest.
+// The process entry: "--version" and "--help" are answered at once; otherwise the real
+// terminal, the system clock, the environment and the current folder make the runtime and
+// MAIN does the rest.
 #include <cstdio>
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "lib/report/config.h"
 #include "platform/console_terminal.h"
 
 extern char** environ;
 
-int main() {
+int main(int argc, char** argv) {
+  const app::CommandLine cl = app::parse_command_line(argc, argv);
+  switch (cl.action) {
+    case app::CommandAction::kVersion:
+      std::fputs(app::version_text().c_str(), stdout);
+      return 0;
+    case app::CommandAction::kHelp:
+      std::fputs(app::help_text().c_str(), stdout);
+      return 0;
+    case app::CommandAction::kUsage:
+      std::fputs(app::usage_text(cl.bad_argument).c_str(), stderr);
+      return 2;
+    case app::CommandAction::kRun:
+      break;
+  }
   platform::Environment env;
   for (char** e = environ; e && *e; ++e) {
     std::string item = *e;
