@@ -118,6 +118,10 @@ size_t PageParser::parse_block(std::string_view b) {
   const size_t stop = std::min(n, kBlockCut);
   size_t seg = 0, i = 0;
   while (i < stop && !finished_) {
+    if (page_due_) {
+      page_due_ = false;
+      new_page();
+    }
     const unsigned char c = static_cast<unsigned char>(b[i]);
     if (c == kCr) {
       print(b.substr(seg, i - seg));
@@ -127,7 +131,9 @@ size_t PageParser::parse_block(std::string_view b) {
       if (++line_ > last_line_) {
         finished_ = true;
       } else if (bottom_limit_ - (y_ + line_height_) < line_height_) {
-        new_page();
+        // The page is full: the next page starts with the next byte, so a report whose
+        // last line fills a page ejects no empty page after it.
+        page_due_ = true;
       } else {
         new_line();
       }
@@ -170,6 +176,9 @@ size_t PageParser::parse_block(std::string_view b) {
     }
   }
   if (finished_) return std::max<size_t>(i, 1);
+  // A backspace at the cut: its letter goes to the next block with it, so that the
+  // triple is read whole there.
+  if (i == kBlockCut && i < n && static_cast<unsigned char>(b[i]) == kBs && i > seg) --i;
   // What is left of the block is printed without a line end; the next block goes on
   // at the first byte not taken.
   print(b.substr(seg, i - seg));

@@ -71,6 +71,7 @@ class PageParser {
   int y_ = 0;
   platform::PageFont font_;  // the font in force, kept across page breaks
   platform::Orientation orientation_ = platform::Orientation::kPortrait;
+  bool page_due_ = false;  // a full page waits for the next byte to be ended
   bool finished_ = false;
   bool drawn_ = false;
 };
