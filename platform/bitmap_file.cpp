@@ -6,7 +6,9 @@
 namespace platform {
 namespace {
 
-uint32_t u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t u16(const unsigned char* p) {
+  return p[0] | (p[1] << 8);
+}
 uint32_t u32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

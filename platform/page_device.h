@@ -28,12 +28,12 @@ struct PageSetup {
 
 // What the device reports about its sheet, in device units.
 struct PageMetrics {
-  int page_width = 0;   // the whole sheet
+  int page_width = 0;  // the whole sheet
   int page_height = 0;
-  int offset_x = 0;     // unprintable border at the left
-  int offset_y = 0;     // unprintable border at the top
-  int dpi_x = 0;        // dots per inch across
-  int dpi_y = 0;        // dots per inch down
+  int offset_x = 0;  // unprintable border at the left
+  int offset_y = 0;  // unprintable border at the top
+  int dpi_x = 0;     // dots per inch across
+  int dpi_y = 0;     // dots per inch down
 };
 
 // A font request. A point size or characters-per-inch of 0 leaves the device its

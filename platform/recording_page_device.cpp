@@ -45,15 +45,21 @@ bool RecordingPageDevice::start_document(std::string_view name) {
   return !fail_start;
 }
 
-void RecordingPageDevice::start_page() { log_->calls.push_back("page"); }
-void RecordingPageDevice::end_page() { log_->calls.push_back("endpage"); }
+void RecordingPageDevice::start_page() {
+  log_->calls.push_back("page");
+}
+void RecordingPageDevice::end_page() {
+  log_->calls.push_back("endpage");
+}
 
 bool RecordingPageDevice::end_document() {
   log_->calls.push_back("enddoc");
   return !fail_end;
 }
 
-void RecordingPageDevice::abandon_document() { log_->calls.push_back("abandon"); }
+void RecordingPageDevice::abandon_document() {
+  log_->calls.push_back("abandon");
+}
 
 void RecordingPageDevice::select_font(const PageFont& font) {
   font_ = font;

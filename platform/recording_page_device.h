@@ -41,8 +41,7 @@ class RecordingPageDevice : public PageDevice {
   // The width is the byte count times dpi_x / cpi (cpi 0 counts as 10).
   int draw_text(int x, int y, std::string_view cp852_text) override;
   void set_pen(int width, unsigned rgb) override;
-  bool draw_bitmap(const std::filesystem::path& file, int x, int y, int width,
-                   int height) override;
+  bool draw_bitmap(const std::filesystem::path& file, int x, int y, int width, int height) override;
   std::string error() const override { return fail_end ? "recording device: end failed" : ""; }
 
  private:

@@ -25,7 +25,9 @@ constexpr int kShallowTop = 100;
 // A form feed with this many bytes or fewer after it in its block starts no page.
 constexpr size_t kFormFeedTail = 7;
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A number as a text field gives it: leading blanks, an optional sign, the digits.
 long number_of(std::string_view s) {
@@ -43,25 +45,42 @@ long number_of(std::string_view s) {
 
 int polish_letter(unsigned char letter, unsigned char accent) {
   switch (letter) {
-    case 'a': return 165;
-    case 'A': return 164;
-    case 'c': return 134;
-    case 'C': return 143;
-    case 'e': return 169;
-    case 'E': return 168;
-    case 'l': return 136;
-    case 'L': return 157;
-    case 'n': return 228;
-    case 'N': return 227;
-    case 'o': return 162;
-    case 'O': return 224;
-    case 's': return 152;
-    case 'S': return 151;
+    case 'a':
+      return 165;
+    case 'A':
+      return 164;
+    case 'c':
+      return 134;
+    case 'C':
+      return 143;
+    case 'e':
+      return 169;
+    case 'E':
+      return 168;
+    case 'l':
+      return 136;
+    case 'L':
+      return 157;
+    case 'n':
+      return 228;
+    case 'N':
+      return 227;
+    case 'o':
+      return 162;
+    case 'O':
+      return 224;
+    case 's':
+      return 152;
+    case 'S':
+      return 151;
     // The dot gives the dotted letter for z but the acute one for Z, and the other way
     // round for any other accent.
-    case 'z': return accent == '.' ? 190 : 171;
-    case 'Z': return accent == '.' ? 141 : 189;
-    default: return -1;
+    case 'z':
+      return accent == '.' ? 190 : 171;
+    case 'Z':
+      return accent == '.' ? 141 : 189;
+    default:
+      return -1;
   }
 }
 
@@ -86,7 +105,9 @@ void PageParser::begin() {
   y_ = top_margin_;
 }
 
-void PageParser::end() { device_.end_page(); }
+void PageParser::end() {
+  device_.end_page();
+}
 
 void PageParser::print(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -111,7 +132,9 @@ void PageParser::new_page() {
   y_ = top_margin_;
 }
 
-void PageParser::select_font() { device_.select_font(font_); }
+void PageParser::select_font() {
+  device_.select_font(font_);
+}
 
 size_t PageParser::parse_block(std::string_view b) {
   const size_t n = b.size();
@@ -272,9 +295,8 @@ size_t PageParser::image_line(std::string_view b, size_t i) {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (!name.empty() && w > 0 && h > 0) {
       const std::filesystem::path file = images_(name);
-      if (!file.empty() &&
-          device_.draw_bitmap(file, static_cast<int>(x), static_cast<int>(y),
-                              static_cast<int>(w), static_cast<int>(h)))
+      if (!file.empty() && device_.draw_bitmap(file, static_cast<int>(x), static_cast<int>(y),
+                                               static_cast<int>(w), static_cast<int>(h)))
         drawn_ = true;
     }
   }

@@ -10,8 +10,8 @@
 
 namespace report {
 
-void W32TYPEFILE(platform::Runtime& rt, std::string_view file, std::string_view printer,
-                 int margin, long first_line, long last_line) {
+void W32TYPEFILE(platform::Runtime& rt, std::string_view file, std::string_view printer, int margin,
+                 long first_line, long last_line) {
   const platform::Environment env = rt.files.env();
   const std::string name(printer);
   W32TYPEFILE(

@@ -14,8 +14,8 @@ namespace report {
 
 // Prints a report file on the named printer ("" is the default printer) with a left
 // margin of `margin` blanks, up to line `last_line`. Problems are shown in an alert box.
-void W32TYPEFILE(platform::Runtime& rt, std::string_view file, std::string_view printer,
-                 int margin, long first_line, long last_line);
+void W32TYPEFILE(platform::Runtime& rt, std::string_view file, std::string_view printer, int margin,
+                 long first_line, long last_line);
 
 // The same with the page device made by a factory (called once the file is open;
 // nullptr when the printer cannot be created, the reason in *error).

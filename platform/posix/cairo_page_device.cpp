@@ -143,7 +143,9 @@ bool CairoPageDevice::start_document(std::string_view name) {
   return true;
 }
 
-void CairoPageDevice::start_page() { page_open_ = true; }
+void CairoPageDevice::start_page() {
+  page_open_ = true;
+}
 
 void CairoPageDevice::end_page() {
   if (cr_ && page_open_) cairo_show_page(cr_);
@@ -156,8 +158,7 @@ bool CairoPageDevice::end_document() {
     return false;
   }
   cairo_surface_flush(surface_);
-  const cairo_status_t status =
-      cr_ ? cairo_status(cr_) : cairo_surface_status(surface_);
+  const cairo_status_t status = cr_ ? cairo_status(cr_) : cairo_surface_status(surface_);
   close_surface();
   if (status != CAIRO_STATUS_SUCCESS) {
     error_ = cairo_status_to_string(status);
@@ -198,9 +199,9 @@ CairoPageDevice::Face* CairoPageDevice::face_for(const std::string& name, bool b
     FcPatternDestroy(match);
   } else {
     // No font at all through fontconfig: cairo's own choice of a monospaced face.
-    face->face = cairo_toy_font_face_create("monospace",
-                                            italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    face->face = cairo_toy_font_face_create(
+        "monospace", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   }
 
   // The face's measures at a size of one em, without hinting.
@@ -290,9 +291,9 @@ CairoPageDevice::Image* CairoPageDevice::image_for(const std::filesystem::path& 
     std::string why;
     if (read_bmp(file, &image->bitmap, &why)) {
       Bitmap& b = image->bitmap;
-      image->surface = cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(b.pixels.data()), CAIRO_FORMAT_RGB24, b.width,
-          b.height, b.width * 4);
+      image->surface =
+          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels.data()),
+                                              CAIRO_FORMAT_RGB24, b.width, b.height, b.width * 4);
     }
   } else if (magic == "\x89PNG") {
     int64_t w = 0, h = 0;

@@ -46,8 +46,7 @@ class CairoPageDevice : public PageDevice {
   void select_font(const PageFont& font) override;
   int draw_text(int x, int y, std::string_view cp852_text) override;
   void set_pen(int width, unsigned rgb) override;
-  bool draw_bitmap(const std::filesystem::path& file, int x, int y, int width,
-                   int height) override;
+  bool draw_bitmap(const std::filesystem::path& file, int x, int y, int width, int height) override;
   std::string error() const override { return error_; }
 
  private:

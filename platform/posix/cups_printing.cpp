@@ -15,10 +15,16 @@ bool submit_pdf(const Environment&, std::string_view, const std::filesystem::pat
   return false;
 }
 
-bool printer_exists(const Environment&, std::string_view) { return false; }
+bool printer_exists(const Environment&, std::string_view) {
+  return false;
+}
 
-std::string default_printer(const Environment&) { return ""; }
+std::string default_printer(const Environment&) {
+  return "";
+}
 
-bool default_printer_ready(const Environment&) { return false; }
+bool default_printer_ready(const Environment&) {
+  return false;
+}
 
 }  // namespace platform::printing

@@ -1,10 +1,11 @@
 // The page printer W32TYPEFILE against the recording page device: lines and pages, fonts
 // from PCL escape sequences, images, Polish letter triples, blocks and their cut, the
 // alerts, and reports that are cut short or malformed.
+#include "lib/report/w32tfile.h"
+
 #include <gtest/gtest.h>
 
 #include "lib/report/page_parser.h"
-#include "lib/report/w32tfile.h"
 #include "platform/keys.h"
 #include "platform/recording_page_device.h"
 #include "tests/support/test_runtime.h"
@@ -60,28 +61,38 @@ TEST(PagePrinter, TableOfReports) {
   const std::string bold = "font Courier New 12pt 10cpi w600";
   const std::string under = "font Courier New 12pt 10cpi w0 underline";
   const std::vector<Case> cases = {
-      {"plain lines, CR LF and a lone CR", "Ab\r\nC\rD",
+      {"plain lines, CR LF and a lone CR",
+       "Ab\r\nC\rD",
        {"text 100,100 Ab", "text 100,200 C", "text 100,300 D"}},
-      {"weight 600 and back", "A\x1b(s3BB\x1b(s0BC\r\n",
+      {"weight 600 and back",
+       "A\x1b(s3BB\x1b(s0BC\r\n",
        {"text 100,100 A", bold, "text 160,100 B", kFont, "text 220,100 C"}},
-      {"italic on and off", "\x1b(s1SI\x1b(s0Sn",
+      {"italic on and off",
+       "\x1b(s1SI\x1b(s0Sn",
        {"font Courier New 12pt 10cpi w0 italic", "text 100,100 I", kFont, "text 160,100 n"}},
       {"underline goes on across a page break and ends with @",
        "\x1b&d1DU\x0cVW\x1b&d@X\r\n",
        {under, "text 100,100 U", "endpage", "page", under, "text 100,100 VW", kFont,
         "text 220,100 X"}},
-      {"underline off with D and a value other than 1", "\x1b&d1Da\x1b&d0Db",
+      {"underline off with D and a value other than 1",
+       "\x1b&d1Da\x1b&d0Db",
        {under, "text 100,100 a", kFont, "text 160,100 b"}},
-      {"bold and italic kept after a form feed", "\x1b(s3B\x1b(s1Sa\x0c" "b0123456789",
+      {"bold and italic kept after a form feed",
+       "\x1b(s3B\x1b(s1Sa\x0c"
+       "b0123456789",
        {bold, "font Courier New 12pt 10cpi w600 italic", "text 100,100 a", "endpage", "page",
         "font Courier New 12pt 10cpi w600 italic", "text 100,100 b0123456789"}},
-      {"20 characters per inch", "\x1b(s20HAB" "C",
+      {"20 characters per inch",
+       "\x1b(s20HAB"
+       "C",
        {"font Courier New 12pt 20cpi w0", "text 100,100 ABC"}},
-      {"20 cpi narrows the next segment", "\x1b(s20HAB\x1b(s0BC",
+      {"20 cpi narrows the next segment",
+       "\x1b(s20HAB\x1b(s0BC",
        {"font Courier New 12pt 20cpi w0", "text 100,100 AB", "font Courier New 12pt 20cpi w0",
         "text 160,100 C"}},
       {"14 point", "\x1b(s14VX", {"font Courier New 14pt 10cpi w0", "text 100,100 X"}},
-      {"orientation is taken in and changes nothing drawn", "\x1b&l1OX\x1b&l0OY",
+      {"orientation is taken in and changes nothing drawn",
+       "\x1b&l1OX\x1b&l0OY",
        {"text 100,100 X", "text 160,100 Y"}},
       {"accepted sequences with no effect",
        "\x1b(10U\x1b(s0P\x1b(s4099T\x1b(s2Q\x1b&k2Sa\x1b&k9Gb",
@@ -93,32 +104,50 @@ TEST(PagePrinter, TableOfReports) {
         "text 580,100 \xA9", "text 640,100 \xA8", "text 700,100 \x88", "text 760,100 \x9D",
         "text 820,100 \xE4", "text 880,100 \xE3", "text 940,100 \xA2", "text 1000,100 \xE0",
         "text 1060,100 \x98", "text 1120,100 \x97"}},
-      {"a triple after text, and a letter with no Polish form", "Kas\b,x\bqy",
+      {"a triple after text, and a letter with no Polish form",
+       "Kas\b,x\bqy",
        {"text 100,100 Ka", "text 220,100 \x98", "text 280,100 xq", "text 400,100 y"}},
-      {"form feed among the last 7 bytes starts no page", "A\x0c\r\n",
+      {"form feed among the last 7 bytes starts no page",
+       "A\x0c\r\n",
        {"text 100,100 A", "text 160,100   "}},
-      {"form feed with more than 7 bytes after it", "A\x0c" "B1234567",
+      {"form feed with more than 7 bytes after it",
+       "A\x0c"
+       "B1234567",
        {"text 100,100 A", "endpage", "page", kFont, "text 100,100 B1234567"}},
-      {"the byte after a form feed is text, an ESC too", "A\x0c\x1b(s3B1234567",
+      {"the byte after a form feed is text, an ESC too",
+       "A\x0c\x1b(s3B1234567",
        {"text 100,100 A", "endpage", "page", kFont, "text 100,100  (s3B1234567"}},
-      {"an unrecognised sequence is printed once", "A\x1b(s5XB\r\nC",
+      {"an unrecognised sequence is printed once",
+       "A\x1b(s5XB\r\nC",
        {"text 100,100 A", "text 160,100  (s5XB", "text 100,200 C"}},
-      {"unrecognised commands and terminators", "\x1b&l1Xa\x1b(5Vb\x1b*c",
+      {"unrecognised commands and terminators",
+       "\x1b&l1Xa\x1b(5Vb\x1b*c",
        {"text 100,100  &l1Xa", "text 460,100  (5Vb", "text 760,100  *c"}},
-      {"Epson line spacing and condensed print as text", "\x1b" "3 \x1b!\x05Line\r\n",
+      {"Epson line spacing and condensed print as text",
+       "\x1b"
+       "3 \x1b!\x05Line\r\n",
        {"text 100,100  3 ", "text 280,100  ! Line"}},
       {"margin 5 is 60 device units", "A\r\nB", {"text 160,100 A", "text 160,200 B"}, 5},
-      {"the last line stops printing", "L1\r\nL2\r\nL3\r\n", {"text 100,100 L1", "text 100,200 L2"},
-       0, 2},
-      {"control bytes print as blanks", "a\tb\x01" "c\nd", {"text 100,100 a b c d"}},
+      {"the last line stops printing",
+       "L1\r\nL2\r\nL3\r\n",
+       {"text 100,100 L1", "text 100,200 L2"},
+       0,
+       2},
+      {"control bytes print as blanks",
+       "a\tb\x01"
+       "c\nd",
+       {"text 100,100 a b c d"}},
       {"image line with a missing file draws nothing and breaks no line",
-       "A\r\n\x1bI;nofile.bmp;10;20;30;40\r\nB", {"text 100,100 A", "text 100,200 B"}},
+       "A\r\n\x1bI;nofile.bmp;10;20;30;40\r\nB",
+       {"text 100,100 A", "text 100,200 B"}},
       {"ESC as the last byte", "abc\x1b", {"text 100,100 abc", "text 280,100  "}},
       {"BS as the last byte keeps the letter", "abc\b", {"text 100,100 ab", "text 220,100 c"}},
-      {"BS at the start of a line prints the accent alone", "a\r\n\b,b",
+      {"BS at the start of a line prints the accent alone",
+       "a\r\n\b,b",
        {"text 100,100 a", "text 100,200 ,", "text 160,200 b"}},
-      {"an ESC with digits running to the end", "x\x1b(s123", {"text 100,100 x",
-                                                              "text 160,100  (s123"}},
+      {"an ESC with digits running to the end",
+       "x\x1b(s123",
+       {"text 100,100 x", "text 160,100  (s123"}},
   };
   for (const Case& c : cases) {
     Rig g;
@@ -186,17 +215,21 @@ TEST(PagePrinter, ImageLines) {
   write_file(g.file("logo.bmp"), "BM");
   const std::string bitmap = "bitmap " + g.file("logo.bmp").string();
   const std::vector<Case> cases = {
-      {"drawn stretched, no line break, LF taken in", "A\r\n\x1bI;LOGO.BMP;10;20;30;40\r\nB",
+      {"drawn stretched, no line break, LF taken in",
+       "A\r\n\x1bI;LOGO.BMP;10;20;30;40\r\nB",
        {"text 100,100 A", bitmap + " 10,20 30x40", "text 100,200 B"}},
-      {"blanks around the name and numbers", "\x1bI; logo.bmp ; 1; 2;3;4;extra\rB",
+      {"blanks around the name and numbers",
+       "\x1bI; logo.bmp ; 1; 2;3;4;extra\rB",
        {bitmap + " 1,2 3x4", "text 100,100 B"}},
       {"fewer than four numbers", "\x1bI;logo.bmp;1;2;3\r\nB", {"text 100,100 B"}},
       {"an empty name", "\x1bI;;1;2;3;4\r\nB", {"text 100,100 B"}},
       {"no size", "\x1bI;logo.bmp;1;2;0;4\r\nB", {"text 100,100 B"}},
-      {"a truncated image line at the end of the file", "B\x1bI;logo.bmp;1;2;3",
+      {"a truncated image line at the end of the file",
+       "B\x1bI;logo.bmp;1;2;3",
        {"text 100,100 B"}},
-      {"an image line with no CR to end it", "B\x1bI;logo.bmp;1;2;3;4", {"text 100,100 B",
-                                                                       bitmap + " 1,2 3x4"}},
+      {"an image line with no CR to end it",
+       "B\x1bI;logo.bmp;1;2;3;4",
+       {"text 100,100 B", bitmap + " 1,2 3x4"}},
   };
   for (const Case& c : cases) {
     const PageLog log = print(g, c.report);
@@ -296,8 +329,9 @@ TEST(PagePrinter, UnknownSequenceKeepsItsControlBytes) {
 TEST(PagePrinter, Utf8ReportsPrintInCodePage852) {
   Rig g;
   // Byte order mark dropped, Polish letters as code page 852 bytes.
-  EXPECT_EQ(body(print(g, "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\ng\xC4\x99\xC5\x9Bl\r\n")),
-            (std::vector<std::string>{"text 100,100 Za\xBE\xA2\x88\x86", "text 100,200 g\xA9\x98l"}));
+  EXPECT_EQ(
+      body(print(g, "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\ng\xC4\x99\xC5\x9Bl\r\n")),
+      (std::vector<std::string>{"text 100,100 Za\xBE\xA2\x88\x86", "text 100,200 g\xA9\x98l"}));
   // Not valid UTF-8: the bytes as they stand.
   EXPECT_EQ(body(print(g, "Za\xBE\xA2\r\n")), std::vector<std::string>{"text 100,100 Za\xBE\xA2"});
 }
