@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "platform/bitmap_file.h"
 #include "platform/cp852.h"
@@ -25,6 +26,10 @@ struct CairoPageDevice::Face {
   double ascent = 0.8;
   double underline_position = -0.1;  // from the baseline, negative below it
   double underline_thickness = 0.05;
+  // The glyph of each code page 852 byte and its advance in ems, so that text is drawn
+  // as glyphs without converting it to Unicode and looking each character up again.
+  unsigned long glyph[256] = {};
+  double glyph_advance[256] = {};
   ~Face() {
     if (face) cairo_font_face_destroy(face);
   }
@@ -38,10 +43,15 @@ struct CairoPageDevice::Image {
   }
 };
 
+struct CairoPageDevice::Glyphs {
+  std::vector<cairo_glyph_t> list;
+};
+
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr size_t kImageCacheSize = 16;
+constexpr size_t kGlyphBatch = 4096;
 
 // Width and height of a PNG from its header, without reading the pixels.
 bool png_size(const std::filesystem::path& file, int64_t* w, int64_t* h) {
@@ -67,7 +77,9 @@ std::string file_magic(const std::filesystem::path& file) {
 }  // namespace
 
 CairoPageDevice::CairoPageDevice(std::filesystem::path pdf, const PageSetup& setup)
-    : pdf_(std::move(pdf)), landscape_(setup.orientation == Orientation::kLandscape) {}
+    : pdf_(std::move(pdf)),
+      landscape_(setup.orientation == Orientation::kLandscape),
+      glyphs_(std::make_unique<Glyphs>()) {}
 
 std::unique_ptr<CairoPageDevice> CairoPageDevice::to_file(const std::filesystem::path& pdf_path,
                                                           const PageSetup& setup) {
@@ -102,6 +114,7 @@ CairoPageDevice::~CairoPageDevice() {
 }
 
 void CairoPageDevice::close_surface() {
+  glyphs_->list.clear();
   if (cr_) cairo_destroy(cr_);
   cr_ = nullptr;
   if (surface_) {
@@ -148,6 +161,7 @@ void CairoPageDevice::start_page() {
 }
 
 void CairoPageDevice::end_page() {
+  flush_glyphs();
   if (cr_ && page_open_) cairo_show_page(cr_);
   page_open_ = false;
 }
@@ -157,6 +171,7 @@ bool CairoPageDevice::end_document() {
     error_ = "no document";
     return false;
   }
+  flush_glyphs();
   cairo_surface_flush(surface_);
   const cairo_status_t status = cr_ ? cairo_status(cr_) : cairo_surface_status(surface_);
   close_surface();
@@ -217,6 +232,22 @@ CairoPageDevice::Face* CairoPageDevice::face_for(const std::string& name, bool b
     cairo_text_extents_t te;
     cairo_scaled_font_text_extents(scaled, "0", &te);
     if (te.x_advance > 0) face->advance = te.x_advance / 1000;
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      cp852::append_utf8(utf8, cp852::to_unicode(static_cast<uint8_t>(byte < 32 ? ' ' : byte)));
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           &glyphs, &count, nullptr, nullptr,
+                                           nullptr) == CAIRO_STATUS_SUCCESS &&
+          count > 0) {
+        face->glyph[byte] = glyphs[0].index;
+        cairo_text_extents_t ge;
+        cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &ge);
+        face->glyph_advance[byte] = ge.x_advance / 1000;
+      }
+      cairo_glyph_free(glyphs);
+    }
     cairo_font_extents_t fe;
     cairo_scaled_font_extents(scaled, &fe);
     if (fe.ascent > 0) face->ascent = fe.ascent / 1000;
@@ -239,6 +270,7 @@ CairoPageDevice::Face* CairoPageDevice::face_for(const std::string& name, bool b
 
 void CairoPageDevice::select_font(const PageFont& font) {
   if (!cr_) return;
+  flush_glyphs();
   face_ = face_for(font.name.empty() ? "Courier New" : font.name, font.weight >= 600, font.italic);
   const int points = font.point_size > 0 ? font.point_size : 12;
   size_y_ = points * static_cast<double>(kDpi) / kPointsPerInch;
@@ -255,15 +287,19 @@ void CairoPageDevice::select_font(const PageFont& font) {
 
 int CairoPageDevice::draw_text(int x, int y, std::string_view cp852_text) {
   if (!cr_ || !face_ || cp852_text.empty()) return 0;
-  utf8_.clear();
-  for (unsigned char c : cp852_text) cp852::append_utf8(utf8_, cp852::to_unicode(c));
   const double baseline = y + ascent_;
-  cairo_move_to(cr_, x, baseline);
-  cairo_show_text(cr_, utf8_.c_str());
-  double end_x = x, end_y = baseline;
-  if (cairo_has_current_point(cr_)) cairo_get_current_point(cr_, &end_x, &end_y);
-  cairo_new_path(cr_);
-  const double width = end_x - x;
+  // Glyphs gather until the font changes or the page ends and are then shown in one
+  // call: a line drawn in pieces (a Polish letter triple, a style change) costs one.
+  std::vector<cairo_glyph_t>& glyphs = glyphs_->list;
+  double pen = x;
+  for (const char c : cp852_text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Blanks only move the pen: reports are full of them and they draw nothing.
+    if (byte != ' ') glyphs.push_back(cairo_glyph_t{face_->glyph[byte], pen, baseline});
+    pen += face_->glyph_advance[byte] * size_x_;
+  }
+  if (glyphs.size() >= kGlyphBatch) flush_glyphs();
+  const double width = pen - x;
   if (underline_ && width > 0) {
     const double thickness = face_->underline_thickness * size_y_;
     const double centre = baseline - face_->underline_position * size_y_;
@@ -273,8 +309,16 @@ int CairoPageDevice::draw_text(int x, int y, std::string_view cp852_text) {
   return static_cast<int>(std::lround(width));
 }
 
+void CairoPageDevice::flush_glyphs() {
+  std::vector<cairo_glyph_t>& glyphs = glyphs_->list;
+  if (cr_ && !glyphs.empty())
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+  glyphs.clear();
+}
+
 void CairoPageDevice::set_pen(int width, unsigned rgb) {
   if (!cr_) return;
+  flush_glyphs();
   cairo_set_line_width(cr_, width > 0 ? width : 1);
   cairo_set_source_rgb(cr_, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                        (rgb & 0xFF) / 255.0);
@@ -314,6 +358,7 @@ bool CairoPageDevice::draw_bitmap(const std::filesystem::path& file, int x, int 
   if (!cr_ || width <= 0 || height <= 0) return false;
   Image* image = image_for(file);
   if (!image->surface) return false;
+  flush_glyphs();
   const int iw = cairo_image_surface_get_width(image->surface);
   const int ih = cairo_image_surface_get_height(image->surface);
   if (iw <= 0 || ih <= 0) return false;

@@ -56,6 +56,7 @@ class CairoPageDevice : public PageDevice {
   Face* face_for(const std::string& name, bool bold, bool italic);
   Image* image_for(const std::filesystem::path& file);
   void close_surface();
+  void flush_glyphs();
 
   std::filesystem::path pdf_;
   bool landscape_ = false;
@@ -71,7 +72,8 @@ class CairoPageDevice : public PageDevice {
   Face* face_ = nullptr;
   double size_x_ = 0, size_y_ = 0, ascent_ = 0;
   bool underline_ = false;
-  std::string utf8_;  // reused for the text of each draw
+  struct Glyphs;
+  std::unique_ptr<Glyphs> glyphs_;  // reused for the text of each draw
   std::string error_;
 };
 
