@@ -148,6 +148,22 @@ int main() {
     if (pages == 5000) ours_big = run.cpu;
   }
 
+  {
+    // 20 MB without a line end: one endless line, memory must stay flat all the same.
+    const auto report = dir / "no-line-ends.txt";
+    {
+      std::ofstream f(report, std::ios::binary);
+      const std::string chunk(1 << 20, 'x');
+      for (int i = 0; i < 20; ++i)
+        f.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    const Run run = run_child(report, dir / "out.pdf");
+    std::printf("20 MB without a line end: %.2f s (%.2f s processor), peak %.1f MB\n", run.seconds,
+                run.cpu, run.peak_mb);
+    ok = ok && run.seconds > 0;
+    peak = std::max(peak, run.peak_mb);
+  }
+
   // What a user would otherwise run on the same report.
   const auto report = dir / "raport5000.txt";
   rusage before{}, after{};

@@ -292,15 +292,21 @@ int CairoPageDevice::draw_text(int x, int y, std::string_view cp852_text) {
   // call: a line drawn in pieces (a Polish letter triple, a style change) costs one.
   std::vector<cairo_glyph_t>& glyphs = glyphs_->list;
   double pen = x;
+  const PageMetrics m = metrics();
+  // Text off the sheet is measured but not drawn: a report without line ends would
+  // otherwise pile every character of the file onto one page.
+  const bool rows_on_sheet = y < m.page_height && baseline + size_y_ > 0;
   for (const char c : cp852_text) {
     const auto byte = static_cast<unsigned char>(c);
+    const double advance = face_->glyph_advance[byte] * size_x_;
     // Blanks only move the pen: reports are full of them and they draw nothing.
-    if (byte != ' ') glyphs.push_back(cairo_glyph_t{face_->glyph[byte], pen, baseline});
-    pen += face_->glyph_advance[byte] * size_x_;
+    if (byte != ' ' && rows_on_sheet && pen < m.page_width && pen + advance > -size_x_)
+      glyphs.push_back(cairo_glyph_t{face_->glyph[byte], pen, baseline});
+    pen += advance;
   }
   if (glyphs.size() >= kGlyphBatch) flush_glyphs();
   const double width = pen - x;
-  if (underline_ && width > 0) {
+  if (underline_ && width > 0 && rows_on_sheet) {
     const double thickness = face_->underline_thickness * size_y_;
     const double centre = baseline - face_->underline_position * size_y_;
     cairo_rectangle(cr_, x, centre - thickness / 2, width, thickness);

@@ -254,6 +254,19 @@ TEST(CairoPageDevice, UnreadableBitmapsAreSkipped) {
   EXPECT_EQ(images.find("image"), images.rfind("image")) << images;  // the header only
 }
 
+TEST(CairoPageDevice, AReportWithoutLineEndsStaysSmall) {
+  // 2 MB on one line: what falls off the sheet is not drawn, so the PDF stays small.
+  Rig g;
+  const auto pdf = print_pdf(g, std::string(2 << 20, 'W'));
+  tool("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  EXPECT_LT(std::filesystem::file_size(pdf), 64u * 1024u);
+  const std::vector<std::string> lines = pdf_lines(pdf);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_GE(lines[0].size(), 78u);
+  EXPECT_LE(lines[0].size(), 82u);
+}
+
 TEST(CairoPageDevice, AnEmptyReportLeavesNoPdf) {
   Rig g;
   const auto pdf = print_pdf(g, "\r\n");
