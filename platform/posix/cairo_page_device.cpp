@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,8 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 constexpr size_t kImageCacheSize = 16;
 constexpr size_t kGlyphBatch = 4096;
+constexpr int kMaxPoints = 1000;
+constexpr int kMaxCpi = 1000;
 
 // Width and height of a PNG from its header, without reading the pixels.
 bool png_size(const std::filesystem::path& file, int64_t* w, int64_t* h) {
@@ -272,11 +275,13 @@ void CairoPageDevice::select_font(const PageFont& font) {
   if (!cr_) return;
   flush_glyphs();
   face_ = face_for(font.name.empty() ? "Courier New" : font.name, font.weight >= 600, font.italic);
-  const int points = font.point_size > 0 ? font.point_size : 12;
+  // Sizes beyond the sheet are cut to what still fits a font engine's range.
+  const int points = font.point_size > 0 ? std::min(font.point_size, kMaxPoints) : 12;
+  const int cpi = std::min(font.cpi, kMaxCpi);
   size_y_ = points * static_cast<double>(kDpi) / kPointsPerInch;
   // Characters per inch through the font matrix: the face's advance stretched to
   // dpi / cpi device units.
-  size_x_ = font.cpi > 0 ? (static_cast<double>(kDpi) / font.cpi) / face_->advance : size_y_;
+  size_x_ = cpi > 0 ? (static_cast<double>(kDpi) / cpi) / face_->advance : size_y_;
   ascent_ = face_->ascent * size_y_;
   underline_ = font.underline;
   cairo_set_font_face(cr_, face_->face);

@@ -11,6 +11,13 @@
 #include "platform/cp852.h"
 #include "tests/support/test_runtime.h"
 
+// fontconfig 2.14 keeps one block of its configuration unreachable until FcFini, which
+// nothing calls while other threads may still use fonts: a one-time allocation inside the
+// library, not a leak of this program's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using testing_support::run_command;
