@@ -2,7 +2,9 @@
 // line of text per call, for tests of what is drawn where and in which font.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/page_device.h"

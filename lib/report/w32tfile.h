@@ -14,6 +14,8 @@ namespace report {
 
 // Prints a report file on the named printer ("" is the default printer) with a left
 // margin of `margin` blanks, up to line `last_line`. Problems are shown in an alert box.
+// Printing always starts at the first line of the file, as the raw output's does:
+// `first_line` is taken for the dispatcher's sake and not used.
 void W32TYPEFILE(platform::Runtime& rt, std::string_view file, std::string_view printer, int margin,
                  long first_line, long last_line);
 

@@ -346,6 +346,22 @@ TEST(PagePrinter, Utf8ReportWithoutLineEndsIsConvertedInPieces) {
   EXPECT_EQ(drawn, std::string(100000, '\xA5'));
 }
 
+TEST(PagePrinter, Utf8LinesAcrossTheConversionChunks) {
+  // 10 000 lines of 14 bytes: the conversion reads 64 KB at a time, so lines and their
+  // two-byte letters fall across its chunks.
+  Rig g;
+  std::string report;
+  for (int i = 0; i < 10000; ++i)
+    report += "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 " + std::to_string(i % 10) + "\r\n";
+  const PageLog log = print(g, report);
+  const std::vector<std::string> texts = log.only({"text"});
+  ASSERT_EQ(texts.size(), 10000u);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string want = "za\xBE\xA2\x88\x86 " + std::to_string(i % 10);
+    ASSERT_EQ(texts[i].substr(texts[i].find(' ', 5) + 1), want) << i;
+  }
+}
+
 TEST(PagePrinter, OpenErrorRetriesUntilCancelled) {
   Rig g;
   int creations = 0;
