@@ -233,6 +233,55 @@ TEST(CairoPageDevice, StylesTriplesPagesAndImages) {
   EXPECT_EQ(pdf_pages(pdf), 2);
 }
 
+// Renders a page at 150 dots per inch (a device unit is 1/4 pixel) as a grey map.
+struct Grey {
+  int width = 0, height = 0;
+  std::string pixels;
+  bool dark(int x, int y) const {
+    return static_cast<unsigned char>(pixels[static_cast<size_t>(y * width + x)]) < 128;
+  }
+};
+Grey render(const std::filesystem::path& pdf, int page_number) {
+  const std::string pgm = pdf.string() + ".pgm", n = std::to_string(page_number);
+  tool("pdftoppm -gray -r 150 -f " + n + " -l " + n + " -singlefile '" + pdf.string() + "' > '" +
+       pgm + "'");
+  const std::string data = testing_support::read_file(pgm);
+  Grey g;
+  int max = 0, consumed = 0;
+  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.width, &g.height, &max, &consumed) == 3) {
+    g.pixels = data.substr(static_cast<size_t>(consumed) + 1);
+  }
+  EXPECT_EQ(g.pixels.size(), static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
+  return g;
+}
+
+// Whether some pixel row between y0 and y1 is dark over nearly all of x0..x1.
+bool has_rule(const Grey& g, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) dark += g.dark(x, y);
+    if (dark >= (x1 - x0) * 9 / 10) return true;
+  }
+  return false;
+}
+
+TEST(CairoPageDevice, UnderlineIsARuleUnderTheTextAndGoesOnAfterAPageBreak) {
+  Rig g;
+  // Line 1 underlined, line 2 not; on page 2 (after the form feed) the underline is on.
+  const auto pdf = print_pdf(g, "\x1b&d1DUUUU\x1b&d@\r\nUUUU\r\n\x1b&d1D\x0cUUUUUUUUUU\r\n");
+  ASSERT_EQ(pdf_pages(pdf), 2);
+  const Grey page = render(pdf, 1);
+  ASSERT_GT(page.height, 100);
+  // Text from x = 100 units (25 px), 60 units (15 px) a letter; line 1 from y = 25 px,
+  // line 2 from 50 px, 25 px each. The baselines are 0.83 em (21 px) lower; the face puts
+  // its underline 0.21 em (5 px) under the baseline.
+  EXPECT_TRUE(has_rule(page, 27, 83, 46, 55));
+  EXPECT_FALSE(has_rule(page, 27, 83, 71, 80));
+
+  const Grey second = render(pdf, 2);
+  EXPECT_TRUE(has_rule(second, 27, 170, 46, 55));
+}
+
 TEST(CairoPageDevice, TenCharactersPerInchAndTheMargin) {
   // 80 columns at 10 cpi from a margin of 5 blanks: with pdftotext -bbox the first
   // character's left edge is at (100 + 60) / 600 inch and the last ends 8 inches later.
