@@ -1,5 +1,6 @@
 // The page printer through cairo into a real PDF, read back with qpdf and poppler's
-// tools; and the BMP reader with its limits.
+// tools; and the BMP reader with its limits. The cairo device is the Linux one.
+#if !defined(_WIN32)
 #include "platform/posix/cairo_page_device.h"
 
 #include <gtest/gtest.h>
@@ -330,3 +331,5 @@ TEST(CairoPageDevice, AnEmptyReportLeavesNoPdf) {
 }
 
 }  // namespace
+
+#endif  // !_WIN32
