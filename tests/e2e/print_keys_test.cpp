@@ -220,15 +220,16 @@ TEST_F(PrintKeys, ThePrinterAndItsTypeComeFromVatIni) {
   struct Case {
     const char* what;
     std::string ini;
-    bool to_lpt1;   // the raw bytes land in the LPT1 file
-    bool to_queue;  // a raw job on the default queue
+    bool to_lpt1;              // the raw bytes land in the LPT1 file
+    bool to_queue;             // a raw job on the default queue
+    bool pdf_to_lpt1 = false;  // the page printer's PDF lands in the LPT1 file
   } cases[] = {
       {"no vat.ini prints to LPT1", "", true, false},
       {"empty name prints to LPT1", "[System]\r\nPrinterName=\r\n", true, false},
       {"win32 in lower case is raw output", "[KASA1]\r\nPrinterName=LPT1\r\nPrinterType=win32\r\n",
        true, false},
       {"WIN32 with a blank is raw output", "[System]\r\nPrinterType=WIN32 \r\n", true, false},
-      {"WIN32 goes to the page printer", "[System]\r\nPrinterType=WIN32\r\n", false, false},
+      {"WIN32 goes to the page printer", "[System]\r\nPrinterType=WIN32\r\n", false, false, true},
       {"DEFAULT... is the default printer", "[KASA1]\r\nPrinterName=  DEFAULTPRINTER\r\n", false,
        true},
       {"a queue by name", "[KASA1]\r\nPrinterName=spajak_raw\r\n", false, true},
@@ -242,6 +243,8 @@ TEST_F(PrintKeys, ThePrinterAndItsTypeComeFromVatIni) {
     EXPECT_EQ(g.view({key::kF5, key::kEnter}), "line 1");
     if (c.to_lpt1)
       EXPECT_EQ(read_file(lpt1), "\r\n" + g.report);
+    else if (c.pdf_to_lpt1)
+      EXPECT_EQ(read_file(lpt1).substr(0, 5), "%PDF-");
     else
       EXPECT_FALSE(std::filesystem::exists(lpt1));
     if (c.to_queue)
@@ -320,6 +323,42 @@ TEST_F(PrintKeys, TabOffersThePortMenuWhenLptTxtIsThere) {
   EXPECT_EQ(menu, "1. LPT1|2. LPT2|           2. LPT2     ");
   EXPECT_EQ(read_file(lpt2), "\r\n" + g.report);
   expect_no_new_job();
+}
+
+}  // namespace
+
+namespace {
+
+// The page printer end to end: F5 with PrinterType=WIN32 draws the UTF-8 report with cairo
+// and the PDF reaches the scheduler's pass-through queue; what arrives is a PDF every reader
+// takes, with its font embedded and the report's Polish letters as text.
+TEST_F(PrintKeys, ThePagePrinterSendsAPdfJobWithTheReportsLetters) {
+  const int before = cups_->job_count(CupsFixture::kPdfQueue);
+  ASSERT_GE(before, 0);
+  Rig g;
+  g.report =
+      "\xEF\xBB\xBFZa\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 "
+      "ja\xC5\xBA\xC5\x84\r\n";
+  write_file(g.dir.path() / "rob" / "jpk_01.xml", g.report);
+  g.put("DRUKUJ.TXT");
+  g.put("vat.ini", std::string("[System]\r\nPrinterName=") + CupsFixture::kPdfQueue +
+                       "\r\nPrinterType=WIN32\r\n");
+  EXPECT_EQ(g.view({key::kF5, key::kEnter}), "Za\xBE\xA2\x88\x86 g\xA9\x98l\xA5 ja\xAB\xE4");
+  ASSERT_TRUE(cups_->wait_for_jobs(CupsFixture::kPdfQueue, before + 1));
+  const std::vector<std::string> jobs = cups_->job_bytes(CupsFixture::kPdfQueue);
+  ASSERT_FALSE(jobs.empty());
+  const auto pdf = g.dir.path() / "job.pdf";
+  write_file(pdf, jobs.back());
+  std::string out;
+  EXPECT_EQ(testing_support::run_command("qpdf --check " + pdf.string(), &out), 0) << out;
+  ASSERT_EQ(testing_support::run_command("pdffonts " + pdf.string(), &out), 0) << out;
+  EXPECT_NE(out.find("LiberationMono"), std::string::npos) << out;
+  EXPECT_NE(out.find(" yes "), std::string::npos) << out;  // embedded
+  ASSERT_EQ(testing_support::run_command("pdftotext -layout " + pdf.string() + " -", &out), 0);
+  EXPECT_NE(
+      out.find("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"),
+      std::string::npos)
+      << out;
 }
 
 }  // namespace
