@@ -6,8 +6,12 @@
 #include "app/czyt_xml_jpk.h"
 #include "app/dbu_jpk.h"
 #include "app/jpk_dbf.h"
+#include "app/jpk_relayout.h"
+#include "app/merge_checks.h"
+#include "app/schema_check.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_fun3.h"
+#include "platform/atomic_file.h"
 #include "platform/form.h"
 #include "platform/keys.h"
 
@@ -15,6 +19,11 @@ namespace app {
 namespace {
 
 const char* const kDocumentName = "JPK_VAT.XML";
+const char* const kRelayoutFile =
+    "ROB\\JPKW_01.XML";  // a source rewritten into the reader's layout
+const char* const kErrorReport = "ROB\\BLEDY_01.TXT";
+
+std::filesystem::path source_path(platform::Runtime& rt, const std::string& name);
 
 // What reading one marked file gave, for the summary after the last file.
 struct ReadFile {
@@ -26,7 +35,8 @@ struct ReadFile {
 // listed file is read by its full name as the folder holds it, which the table's name field
 // may hold cut or converted. Stops after a file whose rows could not all be stored.
 std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
-                                        const std::vector<std::string>& listed) {
+                                        const std::vector<std::string>& listed,
+                                        MergeChecks* checks) {
   auto& v = rt.vars;
   std::vector<ReadFile> read;
   ReadSummary last;
@@ -45,8 +55,19 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
       std::string number = v.J < 10 ? std::to_string(v.J) : "*";
       tables::_OKNO_(rt, number + ". " + platform::display_name(v.PLIK2));
       last = ReadSummary{};
-      report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", v.PLIK, {v.PLIK2});
-      read.push_back({platform::display_name(v.PLIK2), last});
+      const std::string shown = platform::display_name(v.PLIK2);
+      const std::filesystem::path source = source_path(rt, v.PLIK2);
+      checks->add_file(shown, source);
+      // A source in another layout (no prefix, another prefix, elements on one line) is
+      // rewritten into the reader's layout first and read from that work file.
+      std::string to_read = v.PLIK2;
+      if (!in_reader_layout(source) && relayout_jpk(source, rt.files.resolve(kRelayoutFile)))
+        to_read = kRelayoutFile;
+      platform::dbf::Table* work = rt.tables.slot(kJpkSlot);
+      const long before = work ? work->reccount() : 0;
+      report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", v.PLIK, {to_read});
+      if (work) add_work_table_rows(*checks, rt, before + 1, work->reccount());
+      read.push_back({shown, last});
       if (last.write_failed) return read;
     }
     rt.tables.select(kSourceListSlot);
@@ -55,6 +76,12 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
     list->skip();
   }
   return read;
+}
+
+// The file a listed name stands for: that entry of the working folder.
+std::filesystem::path source_path(platform::Runtime& rt, const std::string& name) {
+  std::filesystem::path entry = rt.files.entry(name);
+  return entry.empty() ? rt.files.resolve(name) : entry;
 }
 
 // Marked sources are the program's own for the whole run: no copy command may overwrite them.
@@ -101,6 +128,37 @@ bool ask_output_folder(platform::Runtime& rt, const std::string& folder) {
   return rt.keys.last_key() != platform::key::kEsc;
 }
 
+// The written document checked against the official schema, so a mistake in the company
+// data is found before the tax gateway refuses the file. Valid: a timed message. Not valid:
+// the count and the first error in a window that waits for a key, then every error in the
+// report ROB\BLEDY_01.TXT in the viewer. No schema: said, never taken for valid.
+void check_document(platform::Runtime& rt, const report::StepTable& steps,
+                    const std::string& document) {
+  tables::_OKNO_(rt, "Sprawdzam zgodnosc ze schematem ...", "standing");
+  const SchemaResult result = check_jpk_document(rt.files.resolve(document), rt.files.env());
+  const std::vector<std::string> lines = schema_message_lines(result);
+  const std::string first = lines.empty() ? std::string() : lines.front();
+  if (result.valid()) {
+    tables::_OKNO_(rt, first);
+    return;
+  }
+  if (result.status != SchemaStatus::kInvalid) {
+    tables::_OKNO_(rt, first, 0);
+    return;
+  }
+  tables::_OKNO_LISTA(rt, first, std::vector<std::string>(lines.begin() + 1, lines.end()));
+  platform::AtomicFile report_file;
+  if (!report_file.open(rt.files.resolve(kErrorReport)) ||
+      !report_file.write(schema_report_text(result, document)) || !report_file.commit()) {
+    tables::_OKNO_(rt,
+                   std::string("Nie mozna zapisac ") + kErrorReport + ": " +
+                       platform::problem_text(report_file.problem()),
+                   0);
+    return;
+  }
+  report::VIEW_DRUK(rt, steps, "", kErrorReport);
+}
+
 }  // namespace
 
 report::StepTable merge_steps(ReadSummary* last_read) {
@@ -135,7 +193,8 @@ void merge_run(platform::Runtime& rt) {
   // Without the work table nothing can be merged; its own message has said why.
   if (!TWORZ_JPK_DBF(rt)) return;
   v.PLIK = "ROB\\JPK_" + tables::STR2(v.STACJA) + ".XML";
-  const std::vector<ReadFile> read = read_marked_files(rt, listed);
+  MergeChecks checks;
+  const std::vector<ReadFile> read = read_marked_files(rt, listed, &checks);
 
   // A document missing rows that were read would pass every check and be filed as complete.
   for (const ReadFile& f : read) {
@@ -146,9 +205,18 @@ void merge_run(platform::Runtime& rt) {
         0);
     return;
   }
+  // One window before the forms: the files the document lacks, and what looks like a
+  // mistake in the choice of files. Neither changes the merge.
   const std::vector<std::string> left_out = files_left_out(read);
-  if (!left_out.empty())
-    tables::_OKNO_LISTA(rt, "Pliki pominiete w dokumencie (w calosci lub czesci):", left_out);
+  const std::vector<std::string> findings = checks.findings();
+  if (!left_out.empty() || !findings.empty()) {
+    std::vector<std::string> lines;
+    if (!left_out.empty()) lines.push_back("Pliki pominiete w dokumencie (w calosci lub czesci):");
+    for (const std::string& l : left_out) lines.push_back("  " + l);
+    if (!findings.empty()) lines.push_back("Mozliwe pomylki w wyborze plikow:");
+    for (const std::string& l : findings) lines.push_back("  " + l);
+    tables::_OKNO_LISTA(rt, "Sprawdz przed dalsza praca:", lines);
+  }
 
   if (!INIT_FIRMA(rt)) return;
   rt.files.make_dir("JPK_XML");
@@ -180,6 +248,7 @@ void merge_run(platform::Runtime& rt) {
     final_message +=
         " - bez " + std::to_string(left_out.size()) + " plik" + (left_out.size() == 1 ? "u" : "ow");
   tables::_OKNO_(rt, final_message);
+  check_document(rt, steps, written.file.empty() ? v.PLIK : written.file);
 }
 
 }  // namespace app

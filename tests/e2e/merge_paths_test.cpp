@@ -51,6 +51,9 @@ class MergeRun : public ::testing::Test {
   // Marks both files and leaves both reading viewers.
   void select_and_read() { t.term.type({' ', key::kDown, ' ', key::kEsc, key::kEsc, key::kEsc}); }
   void confirm_forms() { t.term.type({key::kPgDn, key::kPgDn}); }
+  // The forms are left blank here, so the written document does not pass the schema: the
+  // errors' window waits for a key, then the error report is shown.
+  void leave_schema_report() { t.term.type({' ', key::kEsc}); }
   // Types a folder at the prompt over the default (Ctrl+Y-free: Home then Del x20).
   void type_folder(const std::string& folder) {
     for (int i = 0; i < 20; ++i) t.term.type(key::kDel);
@@ -70,6 +73,7 @@ TEST_F(MergeRun, FolderTypedInLowerCaseIsUpperCasedAndCreatedOneLevelDeep) {
   std::string final_message;
   type_folder("c:\\dane\\");
   t.term.type(key::kEsc);  // document viewer
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_EQ(t.rt.vars.PLIK, "C:\\DANE\\JPK_VAT.XML");
   const std::string doc = document(t.file("dane/jpk_vat.xml"));
@@ -82,6 +86,7 @@ TEST_F(MergeRun, BlankFolderWritesIntoTheCurrentFolder) {
   confirm_forms();
   type_folder("");
   t.term.type(key::kEsc);
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_TRUE(fs::exists(t.file("jpk_vat.xml")));
 }
@@ -92,6 +97,7 @@ TEST_F(MergeRun, EscAtThePromptKeepsTheDefaultFolder) {
   t.term.type_text("X:\\INNY");
   t.term.type(key::kEsc);
   t.term.type(key::kEsc);
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_TRUE(fs::exists(t.file("jpk_vat/jpk_vat.xml")));  // C: is the home folder here
 }
@@ -123,6 +129,7 @@ TEST_F(MergeRun, AMistypedFolderCanBeCorrectedAtThePromptThatComesBack) {
   t.term.type(' ');  // the message
   type_folder("C:\\A");
   t.term.type(key::kEsc);  // the document viewer
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_EQ(t.rt.vars.PLIK, "C:\\A\\JPK_VAT.XML");
   EXPECT_NE(document(t.file("a/jpk_vat.xml")).find("<tns:LiczbaWierszySprzedazy>5<"),
@@ -146,6 +153,7 @@ TEST_F(MergeRun, AMarkedFileThatCannotBeReadIsToldAndTheOtherIsMerged) {
   confirm_forms();
   t.term.type(key::kEnter);
   t.term.type(key::kEsc);
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_TRUE(t.term.showed("Problem z czytaniem a.xml"));
   EXPECT_NE(left_out.find("Pliki pominiete w dokumencie"), std::string::npos) << left_out;
@@ -212,6 +220,7 @@ TEST_F(MergeRun, LongAndPolishNamesAreReadByTheirFullName) {
   confirm_forms();
   t.term.type(key::kEnter);
   t.term.type(key::kEsc);
+  leave_schema_report();
   ASSERT_EQ(app::MAIN(t.rt), 0);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_NE(rows[1].find("sprzeda\xBE.XML"), std::string::npos) << rows[1];  // its letter shown
@@ -230,4 +239,87 @@ TEST_F(MergeRun, ACompanyTableThatIsDamagedSaysSo) {
   ASSERT_EQ(app::MAIN(t.rt), 0);
   EXPECT_NE(told.find("firma.dbf niedostepny: uszkodzony"), std::string::npos) << told;
   EXPECT_FALSE(fs::exists(t.file("jpk_vat/jpk_vat.xml")));
+}
+
+// Blank company data make a document the tax gateway would refuse: the program says so with
+// the count and the first error, and lists every error in a report it shows.
+TEST_F(MergeRun, ADocumentThatFailsTheSchemaIsToldWithItsErrors) {
+  select_and_read();
+  confirm_forms();
+  t.term.type(key::kEnter);  // the default folder
+  t.term.type(key::kEsc);    // the document viewer
+  std::string window, report_viewer;
+  t.term.at_next_wait([&](const platform::Screen& s) {
+    for (int r = 0; r < platform::kRows; ++r) window += s.text(r) + "\n";
+  });
+  t.term.type(' ');
+  t.term.at_next_wait([&](const platform::Screen& s) { report_viewer = s.text(24); });
+  t.term.type(key::kEsc);
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  EXPECT_NE(window.find("Dokument niezgodny ze schematem:"), std::string::npos) << window;
+  EXPECT_NE(window.find("Pierwszy: wiersz "), std::string::npos) << window;
+  EXPECT_NE(report_viewer.find("ROB\\BLEDY_01.TXT"), std::string::npos) << report_viewer;
+  const std::string report = document(t.file("rob/bledy_01.txt"));
+  EXPECT_NE(report.find("\r\n"), std::string::npos);
+  EXPECT_FALSE(t.term.showed("Dokument zgodny ze schematem"));
+}
+
+// Probable mistakes in the choice of files are named in one window before the forms; the
+// document is what it would have been without the window.
+TEST_F(MergeRun, TheSameFileMarkedTwiceIsNamedAndTheDocumentIsUnchanged) {
+  fs::copy_file(t.file("b.xml"), t.file("c.xml"));
+  fs::last_write_time(t.file("c.xml"),
+                      fs::last_write_time(t.file("b.xml")) + std::chrono::hours(1));
+  std::string window;
+  t.term.type({' ', key::kDown, ' ', key::kDown, ' ', key::kEsc, key::kEsc, key::kEsc, key::kEsc});
+  t.term.at_next_wait([&](const platform::Screen& s) {
+    for (int r = 0; r < platform::kRows; ++r) window += s.text(r) + "\n";
+  });
+  t.term.type(' ');
+  confirm_forms();
+  t.term.type(key::kEnter);
+  t.term.type(key::kEsc);
+  leave_schema_report();
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  EXPECT_NE(window.find("Mozliwe pomylki w wyborze plikow:"), std::string::npos) << window;
+  // Files of one day come in the order the date sort gives them.
+  EXPECT_TRUE(window.find("Ten sam plik 2 razy: b.xml, c.xml") != std::string::npos ||
+              window.find("Ten sam plik 2 razy: c.xml, b.xml") != std::string::npos)
+      << window;
+  const std::string doc = document(t.file("jpk_vat/jpk_vat.xml"));
+  EXPECT_NE(doc.find("<tns:LiczbaWierszySprzedazy>7</tns:LiczbaWierszySprzedazy>"),
+            std::string::npos);
+}
+
+// A source written by another program (a default namespace instead of "tns:") gives the rows
+// the reader's own layout gives.
+TEST_F(MergeRun, ASourceInAnotherLayoutIsReadToo) {
+  std::string b = read_file(t.file("b.xml"));
+  std::string other;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (b.compare(i, 4, "tns:") == 0) {
+      i += 3;
+      continue;
+    }
+    if (b.compare(i, 10, "xmlns:tns=") == 0) {
+      other += "xmlns=";
+      i += 9;
+      continue;
+    }
+    other += b[i];
+  }
+  write_file(t.file("b.xml"), other);
+  fs::last_write_time(t.file("b.xml"),
+                      fs::last_write_time(t.file("a.xml")) + std::chrono::hours(1));
+  select_and_read();
+  confirm_forms();
+  t.term.type(key::kEnter);
+  t.term.type(key::kEsc);
+  leave_schema_report();
+  ASSERT_EQ(app::MAIN(t.rt), 0);
+  EXPECT_FALSE(t.term.showed("brak wierszy sprzedazy"));
+  const std::string doc = document(t.file("jpk_vat/jpk_vat.xml"));
+  EXPECT_NE(doc.find("<tns:LiczbaWierszySprzedazy>5</tns:LiczbaWierszySprzedazy>"),
+            std::string::npos)
+      << doc.substr(0, 400);
 }

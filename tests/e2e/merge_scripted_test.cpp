@@ -53,6 +53,8 @@ TEST(MergeScripted, TwoMarkedFilesBecomeOneDocument) {
   EXPECT_EQ(read_file(doc), read_file(expected));
   std::string lint;
   EXPECT_EQ(validate_jpk(doc, &lint), 0) << lint;
+  EXPECT_TRUE(term.showed("Dokument zgodny ze schematem"));  // checked by the program too
+  EXPECT_FALSE(fs::exists(t.file("rob/bledy_01.txt")));
   EXPECT_TRUE(fs::exists(t.file("jpk_xml")));
   EXPECT_TRUE(fs::exists(t.file("rob/jpk_01.xml")));
   EXPECT_TRUE(fs::exists(t.file("jpk_rob/jpk01.dbf")));
