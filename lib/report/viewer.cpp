@@ -7,6 +7,7 @@
 
 #include "lib/calc/_kalk.h"
 #include "lib/report/_readtx.h"
+#include "lib/report/pdf.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
 #include "platform/form.h"
@@ -234,9 +235,11 @@ class Viewer {
       case key::kF5:
       case key::kAltF5:
       case key::kCtrlF5:
+        // Printing is not part of this program yet: the keys are accepted and change
+        // nothing.
+        return true;
       case key::kAltP:
-        // Printing and PDF copies are not part of this program yet: the keys are
-        // accepted and change nothing.
+        request_pdf(rt_, name_);  // closes the viewer through the Esc it stuffs
         return true;
       case key::kAltK:
         calc::KALK(rt_);  // puts the screen back itself, so nothing is redrawn
