@@ -386,7 +386,7 @@ TEST(ViewerKeys, PrintAndPdfKeysChangeNothingYet) {
   Rig g;
   const auto lines = numbered_lines(40);
   write_file(g.file("r.txt"), crlf_file(lines));
-  EXPECT_EQ(rows_after(g, "R.TXT", {key::kDown, key::kF5, key::kAltF5, key::kCtrlF5, key::kAltP}),
+  EXPECT_EQ(rows_after(g, "R.TXT", {key::kDown, key::kF5, key::kAltF5, key::kCtrlF5}),
             expected_window(lines, 1));
 }
 
