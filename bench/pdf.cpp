@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // A source file of about `mb` megabytes (one row is about 900 bytes).
 void write_report(const std::filesystem::path& path, double mb) {
-  bench::generate_source(path, 1, static_cast<int>(mb * 1e6 / 905));
+  bench::generate_source(path, 1, static_cast<int>(mb * 1e6 / 800));
 }
 
 // The PDF through the program's own path: TWORZ_PDF on the report named by PLIK.
@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
     best_plain = std::min(best_plain, plain_io(dir / "raport.xml", dir / "plain.out", bytes));
   }
   const double peak_large = peak_mb();
-  const double peer_s = peer(dir / "raport.xml", dir / "peer.pdf");
+  // "--no-peer" leaves the peer out (a quick look while tuning); the result line then
+  // has no peer_ratio.
+  const bool with_peer = !(argc > 2 && std::string(argv[2]) == "--no-peer");
+  const double peer_s = with_peer ? peer(dir / "raport.xml", dir / "peer.pdf") : 0;
   std::filesystem::remove_all(dir);
 
   std::printf("report: %.1f MB, PDF: %.1f MB\n", report_size / 1e6, bytes / 1e6);
@@ -110,7 +113,10 @@ int main(int argc, char** argv) {
               peer_s);
   std::printf("peak memory: %.1f MB after 10 MB, %.1f MB after %.0f MB\n", peak_small, peak_large,
               mb);
-  std::printf("pdf ratio=%.3f peak_mb=%.1f peer_ratio=%.4f\n", best_own / best_plain, peak_large,
-              best_own / peer_s);
+  if (with_peer)
+    std::printf("pdf ratio=%.3f peak_mb=%.1f peer_ratio=%.4f\n", best_own / best_plain, peak_large,
+                best_own / peer_s);
+  else
+    std::printf("pdf ratio=%.3f peak_mb=%.1f\n", best_own / best_plain, peak_large);
   return 0;
 }

@@ -82,22 +82,29 @@ std::string to_utf8(std::string_view text) {
 }
 
 std::string from_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Every character or stray byte gives one byte, so the result is never longer.
+  std::string out(text.size(), '\0');
+  size_t o = 0;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) {
-      out += static_cast<char>(c);
+    if (c < 0x80) {
+      out[o++] = static_cast<char>(c);
       ++i;
       continue;
     }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) {
+      out[o++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x7F >> len);
     for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     int b = from_unicode(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
+    out[o++] = b < 0 ? '?' : static_cast<char>(b);
     i += len;
   }
+  out.resize(o);
   return out;
 }
 

@@ -63,6 +63,15 @@ constexpr std::array<Accented, 256> accented_table() {
   return t;
 }
 constexpr std::array<Accented, 256> kAccented = accented_table();
+// Bytes that KODUJ copies unchanged wherever they stand.
+constexpr std::array<bool, 256> plain_table() {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = !kAccented[b].base && b != kEsc && b != kBs && b != 'L' && b != 'l' && b != 157 &&
+           b != 136 && b != 196 && b != 174 && b != 175;
+  return t;
+}
+constexpr std::array<bool, 256> kPlain = plain_table();
 constexpr char kRowGlyph[kAccentRows] = {kAcute, kAcute, kOgonekGlyph, kDotAccent, kDotAccent};
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -71,26 +80,35 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 
 }  // namespace
 
+PdfLine::PdfLine() {
+  for (auto& row : rows) row.fill(' ');
+}
+
 void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
-  for (auto& row : out->rows) row.fill(' ');
+  // Rows not used by the previous line are still blank.
+  for (int r = 0; r < kAccentRows; ++r)
+    if (out->used[r]) out->rows[r].fill(' ');
   out->used.fill(false);
   out->text.clear();
   line = line.substr(0, line.find_last_not_of(' ') + 1);
-  out->buyer = line.find(kBuyer) != std::string_view::npos;
+  out->buyer = line.size() >= kBuyer.size() && line.find(kBuyer) != std::string_view::npos;
 
   bool large = coder.ended_large;
-  if (starts_with(line, kLargeHeader)) {
-    large = true;
-    line.remove_prefix(kLargeHeader.size());
-  }
-  if (starts_with(line, kSmallHeader)) {
-    large = false;
-    line.remove_prefix(kSmallHeader.size());
-  }
-  for (const SizeSwitch& sw : kSwitches) {
-    if (starts_with(line, sw.bytes)) {
-      large = sw.large;
-      line.remove_prefix(sw.bytes.size());
+  // Size switches all begin with ESC; most lines have none.
+  if (!line.empty() && line[0] == kEsc) {
+    if (starts_with(line, kLargeHeader)) {
+      large = true;
+      line.remove_prefix(kLargeHeader.size());
+    }
+    if (starts_with(line, kSmallHeader)) {
+      large = false;
+      line.remove_prefix(kSmallHeader.size());
+    }
+    for (const SizeSwitch& sw : kSwitches) {
+      if (starts_with(line, sw.bytes)) {
+        large = sw.large;
+        line.remove_prefix(sw.bytes.size());
+      }
     }
   }
   out->size = large ? 16 : 8;
@@ -99,7 +117,13 @@ void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
   // land on it also after control sequences and overstrikes earlier in the line.
   std::string& text = out->text;
   const size_t n = line.size();
+  text.reserve(n);
   for (size_t i = 0; i < n;) {
+    size_t run = i;
+    while (run < n && kPlain[static_cast<unsigned char>(line[run])]) ++run;
+    text.append(line.data() + i, run - i);
+    if (run == n) break;
+    i = run;
     const unsigned char c = static_cast<unsigned char>(line[i]);
     const auto at = [&](size_t k) { return i + k < n ? line[i + k] : '\0'; };
     if (c == kEsc) {
@@ -253,7 +277,8 @@ std::string_view PdfReportReader::read_line() {
     line = window;  // the report's last line, without a line end
     pos_ += window.size();
   }
-  if (starts_with(line, "\x1bI;")) return {};  // an image command draws nothing here
+  if (!line.empty() && line[0] == kEsc && starts_with(line, "\x1bI;"))
+    return {};  // an image command draws nothing here
   return line;
 }
 

@@ -18,6 +18,7 @@ constexpr int kAccentWidth = 200;  // positions of one accent row
 
 // One report line as the PDF draws it.
 struct PdfLine {
+  PdfLine();
   std::string text;    // bytes of the PDF standard encoding, not yet escaped
   int size = 8;        // 16: /F1 at 16 points; 8: /F2 at 8 points
   bool buyer = false;  // the buyer line: its first 12 characters large, the rest small

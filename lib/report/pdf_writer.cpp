@@ -23,30 +23,41 @@ constexpr int kBuyerIndent = 145;
 constexpr size_t kBuyerLabel = 12;  // characters of the buyer line in the line's own size
 constexpr size_t kFlushAt = 1 << 16;
 
-std::string number(double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 void append_int(std::string* s, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   s->append(buf, r.ptr);
 }
 
+// The shortest decimal form: 22, 820, 23.5.
+void append_number(std::string* s, double v) {
+  const auto whole = static_cast<int64_t>(v);
+  if (static_cast<double>(whole) == v) return append_int(s, whole);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s->append(buf, r.ptr);
+}
+
 // One text object: the font, its place and the text as a literal string.
 void text_object(std::string* c, int size, double x, double y, std::string_view text) {
-  *c += size == 16 ? "\n  BT\n    /F1 16 Tf\n     " : "\n  BT\n    /F2 8 Tf\n     ";
-  *c += number(x);
-  *c += ' ';
-  *c += number(y);
-  *c += " Td\n (";
-  for (char ch : text) {
-    if (ch == '\\' || ch == '(' || ch == ')') *c += '\\';
-    *c += ch;
+  using namespace std::string_view_literals;
+  c->append(size == 16 ? "\n  BT\n    /F1 16 Tf\n     "sv : "\n  BT\n    /F2 8 Tf\n     "sv);
+  append_number(c, x);
+  c->push_back(' ');
+  append_number(c, y);
+  c->append(" Td\n ("sv);
+  // Backslashes and parentheses are escaped; runs without them are copied whole.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\\' || ch == '(' || ch == ')') {
+      c->append(text.data() + run, i - run);
+      c->push_back('\\');
+      run = i;
+    }
   }
-  *c += ") Tj\n  ET";
+  c->append(text.data() + run, text.size() - run);
+  c->append(") Tj\n  ET"sv);
 }
 
 // Where each accent row's text object sits relative to the line.
@@ -65,6 +76,12 @@ class Output {
   explicit Output(const PdfEmit& emit) : emit_(emit) { buf_.reserve(2 * kFlushAt); }
   uint64_t offset() const { return written_ + buf_.size(); }
   void put(std::string_view bytes) {
+    if (bytes.size() >= kFlushAt / 4) {  // a page's content goes out without a copy
+      flush();
+      if (ok_) ok_ = emit_(bytes);
+      written_ += bytes.size();
+      return;
+    }
     buf_ += bytes;
     if (buf_.size() >= kFlushAt) flush();
   }
