@@ -38,8 +38,10 @@ void append_number(std::string* s, double v) {
   s->append(buf, r.ptr);
 }
 
-// One text object: the font, its place and the text as a literal string.
-void text_object(std::string* c, int size, double x, double y, std::string_view text) {
+// One text object: the font, its place and the text as a literal string. `plain` texts
+// (accent rows) hold no character that needs escaping.
+void text_object(std::string* c, int size, double x, double y, std::string_view text,
+                 bool plain = false) {
   using namespace std::string_view_literals;
   c->append(size == 16 ? "\n  BT\n    /F1 16 Tf\n     "sv : "\n  BT\n    /F2 8 Tf\n     "sv);
   append_number(c, x);
@@ -48,7 +50,7 @@ void text_object(std::string* c, int size, double x, double y, std::string_view 
   c->append(" Td\n ("sv);
   // Backslashes and parentheses are escaped; runs without them are copied whole.
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size() && !plain; ++i) {
     const char ch = text[i];
     if (ch == '\\' || ch == '(' || ch == ')') {
       c->append(text.data() + run, i - run);
@@ -135,7 +137,7 @@ void append_line_objects(const PdfLine& line, int y, std::string* content) {
     for (int r = 0; r < kAccentRows; ++r)
       if (line.used[r])
         text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r],
-                    std::string_view(line.rows[r].data(), kAccentWidth));
+                    std::string_view(line.rows[r].data(), kAccentWidth), true);
     return;
   }
   // The buyer line: its label in the line's size, the name small and indented. Each

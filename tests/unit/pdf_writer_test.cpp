@@ -325,6 +325,21 @@ TEST(PdfGolden, HundredAndMorePages) {
   }
 }
 
+// A long merged document in UTF-8: 1 500 pages, checked whole by qpdf and by page count.
+TEST(PdfGolden, LargeUtf8ReportGivesAValidPdf) {
+  testing_support::TempDir tmp;
+  std::string report = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  for (int i = 1; report.size() < 9'000'000 && i < 60 * 1500; ++i)
+    report += "    <tns:NazwaNabywcy>Kontrahent " + std::to_string(i) +
+              " Sp\xC3\xB3\xC5\x82ka \xC5\xBB\xC3\xB3\xC5\x82w (" + std::to_string(i % 7) +
+              ")</tns:NazwaNabywcy>\r\n";
+  const auto source = write_file(tmp.path() / "big.xml", report);
+  const auto path = write_file(tmp.path() / "big.pdf", pdf_of_file(source));
+  const std::string text = check_and_extract(path);
+  EXPECT_EQ(page_count(path), 1500);
+  EXPECT_NE(text.find("Kontrahent 89999 Sp"), std::string::npos);
+}
+
 TEST(PdfBadInput, OddReportsGiveValidPdfs) {
   std::mt19937 rng(7);
   std::string binary(300'000, '\0');
