@@ -38,6 +38,44 @@ void append_number(std::string* s, double v) {
   s->append(buf, r.ptr);
 }
 
+// The opening of a line's own text object, up to its text, for each size and line of a
+// page: the same 120 strings for every page, made once.
+class LineOpenings {
+ public:
+  LineOpenings() {
+    for (int large = 0; large < 2; ++large)
+      for (int k = 0; k < kLinesPerPage; ++k) {
+        std::string& s = openings_[large][k];
+        s = large ? "\n  BT\n    /F1 16 Tf\n     22 " : "\n  BT\n    /F2 8 Tf\n     22 ";
+        append_int(&s, kTop - k * kLineStep);
+        s += " Td\n (";
+      }
+  }
+  // The opening for baseline y, or nullptr when y is not a line's baseline.
+  const std::string* find(int size, int y) const {
+    const int k = (kTop - y) / kLineStep;
+    if (k < 0 || k >= kLinesPerPage || kTop - k * kLineStep != y) return nullptr;
+    return &openings_[size == 16][k];
+  }
+
+ private:
+  static constexpr int kLinesPerPage = (kTop - kBottom - 1) / kLineStep + 1;
+  std::string openings_[2][kLinesPerPage];
+};
+
+void append_escaped(std::string* c, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\\' || ch == '(' || ch == ')') {
+      c->append(text.data() + run, i - run);
+      c->push_back('\\');
+      run = i;
+    }
+  }
+  c->append(text.data() + run, text.size() - run);
+}
+
 // One text object: the font, its place and the text as a literal string. `plain` texts
 // (accent rows) hold no character that needs escaping.
 void text_object(std::string* c, int size, double x, double y, std::string_view text,
@@ -48,17 +86,11 @@ void text_object(std::string* c, int size, double x, double y, std::string_view 
   c->push_back(' ');
   append_number(c, y);
   c->append(" Td\n ("sv);
-  // Backslashes and parentheses are escaped; runs without them are copied whole.
-  size_t run = 0;
-  for (size_t i = 0; i < text.size() && !plain; ++i) {
-    const char ch = text[i];
-    if (ch == '\\' || ch == '(' || ch == ')') {
-      c->append(text.data() + run, i - run);
-      c->push_back('\\');
-      run = i;
-    }
-  }
-  c->append(text.data() + run, text.size() - run);
+  // Backslashes and parentheses are escaped, except in accent rows, which have none.
+  if (plain)
+    c->append(text);
+  else
+    append_escaped(c, text);
   c->append(") Tj\n  ET"sv);
 }
 
@@ -133,7 +165,14 @@ int64_t pdf_content_object(int64_t page) {
 
 void append_line_objects(const PdfLine& line, int y, std::string* content) {
   if (!line.buyer) {
-    text_object(content, line.size, kX, y, line.text);
+    static const LineOpenings openings;
+    if (const std::string* opening = openings.find(line.size, y)) {
+      content->append(*opening);
+      append_escaped(content, line.text);
+      content->append(") Tj\n  ET");
+    } else {
+      text_object(content, line.size, kX, y, line.text);
+    }
     for (int r = 0; r < kAccentRows; ++r)
       if (line.used[r])
         text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r],
