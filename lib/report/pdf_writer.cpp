@@ -21,7 +21,9 @@ constexpr int kLineStep = 13;  // baseline distance
 constexpr int kBottom = 40;    // lines are placed while the baseline is above this
 constexpr int kBuyerIndent = 145;
 constexpr size_t kBuyerLabel = 12;  // characters of the buyer line in the line's own size
-constexpr size_t kFlushAt = 1 << 16;
+// Bytes gathered before they are handed on: more than the file's own buffer, so that
+// they reach the file without another copy.
+constexpr size_t kFlushAt = 1 << 18;
 
 void append_int(std::string* s, int64_t v) {
   char buf[24];
@@ -110,15 +112,12 @@ class Output {
   explicit Output(const PdfEmit& emit) : emit_(emit) { buf_.reserve(2 * kFlushAt); }
   uint64_t offset() const { return written_ + buf_.size(); }
   void put(std::string_view bytes) {
-    if (bytes.size() >= kFlushAt / 4) {  // a page's content goes out without a copy
-      flush();
-      if (ok_) ok_ = emit_(bytes);
-      written_ += bytes.size();
-      return;
-    }
     buf_ += bytes;
     if (buf_.size() >= kFlushAt) flush();
   }
+  // The bytes not yet handed on, for writing a page's content in place; nothing is
+  // handed on until the next put.
+  std::string& pending() { return buf_; }
   bool flush() {
     if (ok_ && !buf_.empty()) ok_ = emit_(buf_);
     written_ += buf_.size();
@@ -212,25 +211,28 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
   // Pages. An empty report still gets one page: readers refuse a document without any.
   PdfCoder coder;
   PdfLine line;
-  std::string content, head;
+  std::string head;
   int64_t pages = 0;
   do {
     ++pages;
     content_at.push_back(out.offset());
-    content.clear();
+    head.clear();
+    append_int(&head, pdf_content_object(pages));
+    head += " 0 obj\n<< /Length";
+    out.put(head);
+    // The content is written straight after its header; its length, ten characters
+    // wide, is filled in once the page is complete.
+    std::string& content = out.pending();
+    const size_t length_at = content.size();
+    content += "          >>stream";
+    const size_t start = content.size();
     for (int y = kTop; y > kBottom; y -= kLineStep) {
       KODUJ(coder, reader.read_line(), &line);
       append_line_objects(line, y, &content);
     }
-    head.clear();
-    append_int(&head, pdf_content_object(pages));
     char length[32];
-    std::snprintf(length, sizeof length, "%10zu", content.size());
-    head += " 0 obj\n<< /Length";
-    head += length;
-    head += ">>stream";
-    out.put(head);
-    out.put(content);
+    std::snprintf(length, sizeof length, "%10zu", content.size() - start);
+    content.replace(length_at, 10, length, 10);
     out.put("\r\nendstream\nendobj\n");
 
     page_at.push_back(out.offset());
