@@ -238,9 +238,6 @@ class Viewer {
         // Printing is not part of this program yet: the keys are accepted and change
         // nothing.
         return true;
-      case key::kAltP:
-        request_pdf(rt_, name_);  // closes the viewer through the Esc it stuffs
-        return true;
       case key::kAltK:
         calc::KALK(rt_);  // puts the screen back itself, so nothing is redrawn
         return true;
@@ -249,6 +246,9 @@ class Viewer {
         return true;
       case key::kAltB:
         copy_current_table();
+        return true;
+      case key::kAltP:
+        request_pdf(rt_, name_);  // closes the viewer through the Esc it stuffs
         return true;
       default:
         return false;
