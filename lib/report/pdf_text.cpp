@@ -3,6 +3,7 @@
 #include "lib/report/pdf_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/report_text.h"
@@ -72,6 +73,17 @@ constexpr std::array<bool, 256> plain_table() {
   return t;
 }
 constexpr std::array<bool, 256> kPlain = plain_table();
+// Whether none of the eight bytes of `w` needs KODUJ's attention: all are ASCII and none
+// is ESC, BS, L or l (the other special bytes are all above 127).
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+constexpr uint64_t has_byte(uint64_t w, unsigned char b) {
+  const uint64_t x = w ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighs;
+}
+constexpr bool all_plain(uint64_t w) {
+  return ((w & kHighs) | has_byte(w, kEsc) | has_byte(w, kBs) | has_byte(w, 'L') |
+          has_byte(w, 'l')) == 0;
+}
 constexpr char kRowGlyph[kAccentRows] = {kAcute, kAcute, kOgonekGlyph, kDotAccent, kDotAccent};
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -120,6 +132,8 @@ void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
   text.reserve(n);
   for (size_t i = 0; i < n;) {
     size_t run = i;
+    uint64_t word;
+    while (run + 8 <= n && (std::memcpy(&word, line.data() + run, 8), all_plain(word))) run += 8;
     while (run < n && kPlain[static_cast<unsigned char>(line[run])]) ++run;
     text.append(line.data() + i, run - i);
     if (run == n) break;

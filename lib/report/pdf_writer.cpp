@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace report {
@@ -65,9 +66,23 @@ class LineOpenings {
   std::string openings_[2][kLinesPerPage];
 };
 
+// Whether any of the eight bytes of `w` is a backslash or a parenthesis.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+constexpr uint64_t has_byte(uint64_t w, unsigned char b) {
+  const uint64_t x = w ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighs;
+}
+constexpr bool needs_escape(uint64_t w) {
+  return (has_byte(w, '\\') | has_byte(w, '(') | has_byte(w, ')')) != 0;
+}
+
 void append_escaped(std::string* c, std::string_view text) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    uint64_t word;
+    while (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), !needs_escape(word)))
+      i += 8;
+    if (i == text.size()) break;
     const char ch = text[i];
     if (ch == '\\' || ch == '(' || ch == ')') {
       c->append(text.data() + run, i - run);

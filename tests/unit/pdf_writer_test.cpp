@@ -182,6 +182,11 @@ TEST(Koduj, ConvertsLettersAndDropsControlSequences) {
       {"a switch to large print", "\x1b!\x01x", "x", 16},
       {"accents counted after dropped bytes", "e\b'\xBE", "ez", 8, {{}, {}, {}, {}, {1}}},
       {"a printer set-up inside the line is dropped", "a" + kSmall + "b", "ab", 8},
+      {"special bytes after long plain runs",
+       "abcdefghijkLMNOPQRSTl\b/uvwxyz0123\xBE" "456789\bx",
+       "abcdefghijkLMNOPQRST\xF8uvwxyz0123z456789\bx",
+       8,
+       {{}, {}, {}, {}, {31}}},
   };
   for (const KodujCase& c : cases) {
     PdfCoder coder;
@@ -240,6 +245,18 @@ TEST(PdfObjects, TextObjectsEscapeAndPlaceAccents) {
             "\n  BT\n    /F2 8 Tf\n     22 820 Td\n (\\(\\\\\\) a) Tj\n  ET"
             "\n  BT\n    /F2 8 Tf\n     23.5 820 Td\n (" +
                 ogonek + ") Tj\n  ET");
+}
+
+TEST(PdfObjects, EscapesInLongTexts) {
+  PdfCoder coder;
+  PdfLine line;
+  KODUJ(coder, "0123456789abcdef(0123456789\\0123456789)", &line);
+  std::string content;
+  report::append_line_objects(line, 807, &content);
+  EXPECT_EQ(
+      content,
+      "\n  BT\n    /F2 8 Tf\n     22 807 Td\n (0123456789abcdef\\(0123456789\\\\0123456789\\)) "
+      "Tj\n  ET");
 }
 
 TEST(PdfObjects, NumbersOfPagesBeyondTheHundredth) {
