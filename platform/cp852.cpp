@@ -2,6 +2,7 @@
 #include "platform/cp852.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform::cp852 {
@@ -82,22 +83,39 @@ std::string to_utf8(std::string_view text) {
 }
 
 std::string from_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) {
-      out += static_cast<char>(c);
+  // Every character or stray byte gives one byte, so the result is never longer.
+  std::string out(text.size(), '\0');
+  char* dst = out.data();
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    // ASCII comes through eight bytes at a time.
+    uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, src + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      std::memcpy(dst, &word, 8);
+      dst += 8;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned char c = src[i];
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
       ++i;
       continue;
     }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    int b = from_unicode(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
+    const size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > n) {
+      *dst++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (src[i + k] & 0x3F);
+    const int b = from_unicode(cp);
+    *dst++ = b < 0 ? '?' : static_cast<char>(b);
     i += len;
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
   return out;
 }
 

@@ -1,6 +1,8 @@
 // UTF-8 reports: the validity test and the conversion of a line to code page 852.
 #include "platform/report_text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -9,8 +11,17 @@
 namespace platform::report_text {
 
 void Utf8Check::feed(std::string_view bytes) {
-  for (unsigned char c : bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
     if (!valid_) return;
+    // Runs of ASCII between characters are passed over eight bytes at a time.
+    if (pending_ == 0) {
+      uint64_t word;
+      while (i + 8 <= bytes.size() &&
+             (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0))
+        i += 8;
+      if (i == bytes.size()) return;
+    }
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (pending_ > 0) {
       if ((c & 0xC0) != 0x80) {
         valid_ = false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lib/report/_readtx.h"
+#include "lib/report/pdf.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_fun3.h"
 #include "platform/message_area.h"
@@ -161,6 +162,7 @@ RunResult VIEW_DRUK(Runtime& rt, const StepTable& steps, std::string_view step,
   s.set_color("");
   s.set_cursor_on(false);
   s.restore(saved);
+  if (result.ok()) pdf_closing_step(rt, result.file);
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lib/calc/_kalk.h"
 #include "lib/report/_readtx.h"
+#include "lib/report/pdf.h"
 #include "lib/report/print_keys.h"
 #include "lib/tables/_fun1.h"
 #include "lib/tables/_readl.h"
@@ -249,10 +250,6 @@ class Viewer {
         return after_print(print_range_key(rt_, print_, name_));
       case key::kCtrlF5:
         return after_print(print_blanks_key(rt_, print_, name_));
-      case key::kAltP:
-        // PDF copies are not part of this program yet: the key is accepted and changes
-        // nothing.
-        return true;
       case key::kAltK:
         calc::KALK(rt_);  // puts the screen back itself, so nothing is redrawn
         return true;
@@ -261,6 +258,9 @@ class Viewer {
         return true;
       case key::kAltB:
         copy_current_table();
+        return true;
+      case key::kAltP:
+        request_pdf(rt_, name_);  // closes the viewer through the Esc it stuffs
         return true;
       default:
         return false;

@@ -382,13 +382,6 @@ TEST(ViewerKeys, TypeAheadSurvivesOnlyWhenNothingIsRedrawn) {
   }
 }
 
-TEST(ViewerKeys, PdfKeyChangesNothingYet) {
-  Rig g;
-  const auto lines = numbered_lines(40);
-  write_file(g.file("r.txt"), crlf_file(lines));
-  EXPECT_EQ(rows_after(g, "R.TXT", {key::kDown, key::kAltP}), expected_window(lines, 1));
-}
-
 TEST(ViewerKeys, AltKOpensTheCalculatorOverTheWindow) {
   Rig g;
   const auto lines = numbered_lines(40);

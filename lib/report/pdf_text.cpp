@@ -1,0 +1,299 @@
+// Report lines for the PDF copy: the 200-byte line reading (with UTF-8 reports turned into
+// code page 852 on the way) and KODUJ, the conversion of one line.
+#include "lib/report/pdf_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/report_text.h"
+
+namespace report {
+namespace {
+
+constexpr char kEsc = 27, kBs = 8, kFf = 12;
+constexpr size_t kStep = 200;       // bytes looked at by one line read
+constexpr size_t kChunk = 1 << 16;  // raw bytes read from the file at a time
+
+#define ESC "\x1b"
+// The printer set-up that starts large print (49 bytes) and small print (50 bytes).
+constexpr std::string_view kLargeHeader =
+    ESC "&l0O" ESC "(10U" ESC "(s0P" ESC "(s6H" ESC "(s14V" ESC "(s0S" ESC "(s0B" ESC "(s4101T" ESC
+        "(s2Q";
+constexpr std::string_view kSmallHeader =
+    ESC "&l0O" ESC "(10U" ESC "(s0P" ESC "(s20H" ESC "(s10V" ESC "(s0S" ESC "(s0B" ESC "(s4101T" ESC
+        "(s2Q";
+// The buyer's name follows this in large print, its label in small print.
+constexpr std::string_view kBuyer =
+    ESC "&l0O" ESC "(10U" ESC "(s0P" ESC "(s6H" ESC "(s14V" ESC "(s0S" ESC "(s0B" ESC "(s4101T" ESC
+        "(s2Q"
+        "Nabywca   : " ESC "&l0O" ESC "(10U" ESC "(s0P" ESC "(s20H" ESC "(s10V" ESC "(s0S" ESC
+        "(s0B" ESC "(s4101T" ESC "(s2Q";
+// Three-byte size switches at a line's start, tested in this order.
+struct SizeSwitch {
+  std::string_view bytes;
+  bool large;
+};
+constexpr SizeSwitch kSwitches[] = {
+    {ESC "3 ", true},    {ESC "3\x1c", true}, {ESC "!!", true},
+    {ESC "!\x11", true}, {ESC "!\x01", true}, {ESC "!\x05", false},
+};
+#undef ESC
+static_assert(kLargeHeader.size() == 49 && kSmallHeader.size() == 50);
+static_assert(kBuyer.size() == 49 + 12 + 50);
+
+// Glyphs of the PDF standard encoding.
+constexpr char kAcute = static_cast<char>(194), kDotAccent = static_cast<char>(199),
+               kOgonekGlyph = static_cast<char>(206), kLslash = static_cast<char>(232),
+               kLslashSmall = static_cast<char>(248), kEmDash = static_cast<char>(208);
+
+// A Polish letter of code page 852: its base letter and accent row.
+struct Accented {
+  char base;
+  AccentRow row;
+};
+constexpr std::array<Accented, 256> accented_table() {
+  std::array<Accented, 256> t{};
+  auto set = [&t](int byte, char base, AccentRow row) { t[byte] = {base, row}; };
+  set(164, 'A', kOgonek), set(165, 'a', kOgonek), set(168, 'E', kOgonek), set(169, 'e', kOgonek);
+  set(143, 'C', kAcuteCapital), set(227, 'N', kAcuteCapital), set(224, 'O', kAcuteCapital);
+  set(151, 'S', kAcuteCapital), set(141, 'Z', kAcuteCapital);
+  set(134, 'c', kAcuteSmall), set(228, 'n', kAcuteSmall), set(162, 'o', kAcuteSmall);
+  set(152, 's', kAcuteSmall), set(171, 'z', kAcuteSmall);
+  set(189, 'Z', kDotCapital), set(190, 'z', kDotSmall);
+  return t;
+}
+constexpr std::array<Accented, 256> kAccented = accented_table();
+// Bytes that KODUJ copies unchanged wherever they stand.
+constexpr std::array<bool, 256> plain_table() {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = !kAccented[b].base && b != kEsc && b != kBs && b != 'L' && b != 'l' && b != 157 &&
+           b != 136 && b != 196 && b != 174 && b != 175;
+  return t;
+}
+constexpr std::array<bool, 256> kPlain = plain_table();
+// Whether none of the eight bytes of `w` needs KODUJ's attention: all are ASCII and none
+// is ESC, BS, L or l (the other special bytes are all above 127).
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+constexpr uint64_t has_byte(uint64_t w, unsigned char b) {
+  const uint64_t x = w ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighs;
+}
+constexpr bool all_plain(uint64_t w) {
+  return ((w & kHighs) | has_byte(w, kEsc) | has_byte(w, kBs) | has_byte(w, 'L') |
+          has_byte(w, 'l')) == 0;
+}
+constexpr char kRowGlyph[kAccentRows] = {kAcute, kAcute, kOgonekGlyph, kDotAccent, kDotAccent};
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+PdfLine::PdfLine() {
+  for (auto& row : rows) row.fill(' ');
+}
+
+void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
+  // Rows not used by the previous line are still blank.
+  for (int r = 0; r < kAccentRows; ++r)
+    if (out->used[r]) out->rows[r].fill(' ');
+  out->used.fill(false);
+  out->text.clear();
+  line = line.substr(0, line.find_last_not_of(' ') + 1);
+  out->buyer = line.size() >= kBuyer.size() && line.find(kBuyer) != std::string_view::npos;
+
+  bool large = coder.ended_large;
+  // Size switches all begin with ESC; most lines have none.
+  if (!line.empty() && line[0] == kEsc) {
+    if (starts_with(line, kLargeHeader)) {
+      large = true;
+      line.remove_prefix(kLargeHeader.size());
+    }
+    if (starts_with(line, kSmallHeader)) {
+      large = false;
+      line.remove_prefix(kSmallHeader.size());
+    }
+    for (const SizeSwitch& sw : kSwitches) {
+      if (starts_with(line, sw.bytes)) {
+        large = sw.large;
+        line.remove_prefix(sw.bytes.size());
+      }
+    }
+  }
+  out->size = large ? 16 : 8;
+
+  // Accents are marked at the column the letter takes in the text drawn, so that they
+  // land on it also after control sequences and overstrikes earlier in the line.
+  std::string& text = out->text;
+  const size_t n = line.size();
+  text.reserve(n);
+  for (size_t i = 0; i < n;) {
+    size_t run = i;
+    uint64_t word;
+    while (run + 8 <= n && (std::memcpy(&word, line.data() + run, 8), all_plain(word))) run += 8;
+    while (run < n && kPlain[static_cast<unsigned char>(line[run])]) ++run;
+    text.append(line.data() + i, run - i);
+    if (run == n) break;
+    i = run;
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const auto at = [&](size_t k) { return i + k < n ? line[i + k] : '\0'; };
+    if (c == kEsc) {
+      if (i + 49 < n && line[i + 49] == 'Q') {  // a 50-byte printer set-up
+        i += 50;
+        large = false;
+        continue;
+      }
+      if (i + 48 < n && line[i + 48] == 'Q') {  // a 49-byte printer set-up
+        i += 49;
+        large = false;
+        continue;
+      }
+      if (at(1) == '!' && at(2) == '\x05') {
+        i += 3;
+        large = false;
+        continue;
+      }
+    } else if (c == kBs) {
+      if (at(1) == '\'') {
+        i += 2;
+        continue;
+      }
+      if (at(1) == ',') {
+        i += at(2) == kFf ? 3 : 2;
+        continue;
+      }
+    } else if ((c == 'L' || c == 'l') && at(1) == kBs && at(2) == '/') {
+      text += c == 'L' ? kLslash : kLslashSmall;
+      i += 3;
+      continue;
+    }
+    const Accented& a = kAccented[c];
+    if (a.base) {
+      if (text.size() < kAccentWidth) {
+        out->rows[a.row][text.size()] = kRowGlyph[a.row];
+        out->used[a.row] = true;
+      }
+      text += a.base;
+    } else if (c == 157) {
+      text += kLslash;
+    } else if (c == 136) {
+      text += kLslashSmall;
+    } else if (c == 196) {
+      text += kEmDash;
+    } else if (c != 174 && c != 175) {
+      text += static_cast<char>(c);
+    }
+    ++i;
+  }
+  coder.ended_large = large;
+}
+
+PdfReportReader::~PdfReportReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool PdfReportReader::open(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  utf8_ = platform::report_text::is_utf8_file(path);
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) return false;
+  left_ = static_cast<int64_t>(size);
+  return true;
+}
+
+void PdfReportReader::open_bytes(std::string_view bytes, bool utf8) {
+  memory_ = bytes;
+  left_ = static_cast<int64_t>(bytes.size());
+  utf8_ = utf8;
+}
+
+size_t PdfReportReader::read_raw(char* dst, size_t max) {
+  const size_t want = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(max)));
+  if (want == 0) return 0;
+  size_t got;
+  if (file_) {
+    got = std::fread(dst, 1, want, file_);
+    if (got < want && std::ferror(file_)) failed_ = true;
+    if (got == 0) left_ = 0;  // the file shrank or cannot be read further
+  } else {
+    got = want;
+    std::memcpy(dst, memory_.data() + memory_.size() - static_cast<size_t>(left_), got);
+  }
+  left_ -= static_cast<int64_t>(got);
+  return got;
+}
+
+void PdfReportReader::fill(size_t want) {
+  while (buf_.size() - pos_ < want && (left_ > 0 || !raw_.empty())) {
+    if (pos_ > 0) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
+    }
+    if (!utf8_) {
+      const size_t had = buf_.size();
+      buf_.resize(had + kChunk);
+      buf_.resize(had + read_raw(buf_.data() + had, kChunk));
+      continue;
+    }
+    const size_t had = raw_.size();
+    raw_.resize(had + kChunk);
+    raw_.resize(had + read_raw(raw_.data() + had, kChunk));
+    // Whole lines are converted; a line longer than a chunk is cut before a character's
+    // first byte, which converts the same.
+    size_t cut = raw_.size();
+    if (left_ > 0) {
+      const size_t lf = raw_.rfind('\n');
+      if (lf != std::string::npos) {
+        cut = lf + 1;
+      } else if (raw_.size() >= kChunk) {
+        cut = raw_.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(raw_[cut]) & 0xC0) == 0x80) --cut;
+      } else {
+        cut = 0;
+      }
+    }
+    if (cut == 0) continue;
+    buf_ +=
+        platform::report_text::line_to_cp852(std::string_view(raw_).substr(0, cut), first_line_);
+    first_line_ = false;
+    raw_.erase(0, cut);
+  }
+}
+
+bool PdfReportReader::at_end() {
+  fill(1);
+  return pos_ >= buf_.size();
+}
+
+std::string_view PdfReportReader::read_line() {
+  fill(kStep + 1);
+  const size_t avail = buf_.size() - pos_;
+  if (avail == 0) return {};
+  const std::string_view window(buf_.data() + pos_, std::min(kStep, avail));
+  std::string_view line;
+  size_t p = window.find("\r\n");
+  if (p != std::string_view::npos) {
+    line = window.substr(0, p);
+    pos_ += p + 2;
+  } else if ((p = window.find('\r')) != std::string_view::npos) {
+    line = window.substr(0, p);
+    pos_ += p + 1;
+    // A CR LF cut by the end of the 200 bytes still ends the line as one.
+    if (p + 1 == window.size() && pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+  } else if (window.size() == kStep) {
+    pos_ += kStep;  // 200 bytes without a line end: passed over as an empty line
+  } else {
+    line = window;  // the report's last line, without a line end
+    pos_ += window.size();
+  }
+  if (!line.empty() && line[0] == kEsc && starts_with(line, "\x1bI;"))
+    return {};  // an image command draws nothing here
+  return line;
+}
+
+}  // namespace report

@@ -1,0 +1,353 @@
+// The PDF object writer. Pages are written as they fill, so only the current page's
+// content and one byte offset per object are held, whatever the report's size.
+//
+// Object numbers: 1 information, 2 catalog, 3 page tree, 5 a number, 7 and 9 the fonts
+// /F1 and /F2, 8 their descriptor, 301 viewer preferences; page n (up to 100) has its page
+// object at 100 + n and its content at 200 + n; from page 101 on they are 302 + 2(n - 101)
+// and 303 + 2(n - 101), so any number of pages fits.
+#include "lib/report/pdf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace report {
+namespace {
+
+constexpr int kX = 22;         // left edge of every line
+constexpr int kTop = 820;      // baseline of a page's first line
+constexpr int kLineStep = 13;  // baseline distance
+constexpr int kBottom = 40;    // lines are placed while the baseline is above this
+constexpr int kBuyerIndent = 145;
+constexpr size_t kBuyerLabel = 12;  // characters of the buyer line in the line's own size
+// Bytes gathered before they are handed on: more than the file's own buffer, so that
+// they reach the file without another copy.
+constexpr size_t kFlushAt = 1 << 18;
+
+void append_int(std::string* s, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s->append(buf, r.ptr);
+}
+
+// The shortest decimal form: 22, 820, 23.5.
+void append_number(std::string* s, double v) {
+  const auto whole = static_cast<int64_t>(v);
+  if (static_cast<double>(whole) == v) return append_int(s, whole);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s->append(buf, r.ptr);
+}
+
+// The opening of a line's own text object, up to its text, for each size and line of a
+// page: the same 120 strings for every page, made once.
+class LineOpenings {
+ public:
+  LineOpenings() {
+    for (int large = 0; large < 2; ++large)
+      for (int k = 0; k < kLinesPerPage; ++k) {
+        std::string& s = openings_[large][k];
+        s = large ? "\n  BT\n    /F1 16 Tf\n     22 " : "\n  BT\n    /F2 8 Tf\n     22 ";
+        append_int(&s, kTop - k * kLineStep);
+        s += " Td\n (";
+      }
+  }
+  // The opening for baseline y, or nullptr when y is not a line's baseline.
+  const std::string* find(int size, int y) const {
+    const int k = (kTop - y) / kLineStep;
+    if (k < 0 || k >= kLinesPerPage || kTop - k * kLineStep != y) return nullptr;
+    return &openings_[size == 16][k];
+  }
+
+ private:
+  static constexpr int kLinesPerPage = (kTop - kBottom - 1) / kLineStep + 1;
+  std::string openings_[2][kLinesPerPage];
+};
+
+// Whether any of the eight bytes of `w` is a backslash or a parenthesis.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+constexpr uint64_t has_byte(uint64_t w, unsigned char b) {
+  const uint64_t x = w ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighs;
+}
+constexpr bool needs_escape(uint64_t w) {
+  return (has_byte(w, '\\') | has_byte(w, '(') | has_byte(w, ')')) != 0;
+}
+
+void append_escaped(std::string* c, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint64_t word;
+    while (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), !needs_escape(word)))
+      i += 8;
+    if (i == text.size()) break;
+    const char ch = text[i];
+    if (ch == '\\' || ch == '(' || ch == ')') {
+      c->append(text.data() + run, i - run);
+      c->push_back('\\');
+      run = i;
+    }
+  }
+  c->append(text.data() + run, text.size() - run);
+}
+
+// One text object: the font, its place and the text as a literal string. `plain` texts
+// (accent rows) hold no character that needs escaping.
+void text_object(std::string* c, int size, double x, double y, std::string_view text,
+                 bool plain = false) {
+  using namespace std::string_view_literals;
+  c->append(size == 16 ? "\n  BT\n    /F1 16 Tf\n     "sv : "\n  BT\n    /F2 8 Tf\n     "sv);
+  append_number(c, x);
+  c->push_back(' ');
+  append_number(c, y);
+  c->append(" Td\n ("sv);
+  // Backslashes and parentheses are escaped, except in accent rows, which have none.
+  if (plain)
+    c->append(text);
+  else
+    append_escaped(c, text);
+  c->append(") Tj\n  ET"sv);
+}
+
+// Where each accent row's text object sits relative to the line.
+constexpr double kRowDx[kAccentRows] = {0, 0, 1.5, 0, 0};
+constexpr double kRowDy[kAccentRows] = {1, 0, 0, 1, 0};
+
+bool marked(const std::array<char, kAccentWidth>& row, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (row[i] != ' ') return true;
+  return false;
+}
+
+// The bytes of the PDF, counted so that every object's offset is known.
+class Output {
+ public:
+  explicit Output(const PdfEmit& emit) : emit_(emit) { buf_.reserve(2 * kFlushAt); }
+  uint64_t offset() const { return written_ + buf_.size(); }
+  void put(std::string_view bytes) {
+    buf_ += bytes;
+    if (buf_.size() >= kFlushAt) flush();
+  }
+  // The bytes not yet handed on, for writing a page's content in place; nothing is
+  // handed on until the next put.
+  std::string& pending() { return buf_; }
+  bool flush() {
+    if (ok_ && !buf_.empty()) ok_ = emit_(buf_);
+    written_ += buf_.size();
+    buf_.clear();
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  const PdfEmit& emit_;
+  std::string buf_;
+  uint64_t written_ = 0;
+  bool ok_ = true;
+};
+
+void write_font(Output& out, int number, const char* name, const char* width) {
+  std::string s = std::to_string(number) + " 0 obj\n<<\n/Type /Font\n/Subtype /Type1\n/Name /" +
+                  name + "\n/BaseFont /CourierNew\n/FirstChar 32\n/LastChar 255\n/Widths [\n";
+  for (int line = 0; line < 14; ++line) {
+    for (int i = 0; i < 16; ++i) {
+      s += width;
+      s += i < 15 ? " " : line < 13 ? "\n" : "]\n";
+    }
+  }
+  s += "/Encoding /StandardEncoding\n/FontDescriptor 8 0 R\n>>\nendobj\n";
+  out.put(s);
+}
+
+std::string two(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+
+}  // namespace
+
+int64_t pdf_page_object(int64_t page) {
+  return page <= 100 ? 100 + page : 302 + 2 * (page - 101);
+}
+
+int64_t pdf_content_object(int64_t page) {
+  return page <= 100 ? 200 + page : 303 + 2 * (page - 101);
+}
+
+void append_line_objects(const PdfLine& line, int y, std::string* content) {
+  if (!line.buyer) {
+    static const LineOpenings openings;
+    if (const std::string* opening = openings.find(line.size, y)) {
+      content->append(*opening);
+      append_escaped(content, line.text);
+      content->append(") Tj\n  ET");
+    } else {
+      text_object(content, line.size, kX, y, line.text);
+    }
+    for (int r = 0; r < kAccentRows; ++r)
+      if (line.used[r])
+        text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r],
+                    std::string_view(line.rows[r].data(), kAccentWidth), true);
+    return;
+  }
+  // The buyer line: its label in the line's size, the name small and indented. Each
+  // accent is drawn in the size and place of the part its letter is in.
+  const std::string_view text = line.text;
+  text_object(content, line.size, kX, y, text.substr(0, kBuyerLabel));
+  text_object(content, 8, kX + kBuyerIndent, y, text.substr(std::min(kBuyerLabel, text.size())));
+  for (int r = 0; r < kAccentRows; ++r) {
+    if (!line.used[r]) continue;
+    const std::string_view row(line.rows[r].data(), kAccentWidth);
+    if (marked(line.rows[r], 0, kBuyerLabel))
+      text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r], row.substr(0, kBuyerLabel));
+    if (marked(line.rows[r], kBuyerLabel, kAccentWidth))
+      text_object(content, 8, kX + kBuyerIndent + kRowDx[r], y + kRowDy[r],
+                  row.substr(kBuyerLabel));
+  }
+}
+
+bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const PdfEmit& emit,
+               PdfStats* stats) {
+  Output out(emit);
+  uint64_t fixed[10] = {};  // offsets of objects 1 to 9
+  std::vector<uint64_t> page_at, content_at;
+
+  out.put("%PDF-1.4\n%\xC0\xC8\xCC\xD2\r\n");
+  fixed[1] = out.offset();
+  out.put(
+      "1 0 obj\n<<\n/Title (Faktura w formacie PDF)\n/Author (KELBRAN)\n/Creator (KELBRAN)\n"
+      "/Producer (VAT TO PDF)\n/CreationDate (D:" +
+      std::to_string(created.year) + two(created.month) + two(created.day) + two(created.hour) +
+      two(created.minute) + two(created.second) + "+01'00')\n>>\nendobj\n");
+
+  // Pages. An empty report still gets one page: readers refuse a document without any.
+  PdfCoder coder;
+  PdfLine line;
+  std::string head;
+  int64_t pages = 0;
+  do {
+    ++pages;
+    content_at.push_back(out.offset());
+    head.clear();
+    append_int(&head, pdf_content_object(pages));
+    head += " 0 obj\n<< /Length";
+    out.put(head);
+    // The content is written straight after its header; its length, ten characters
+    // wide, is filled in once the page is complete.
+    std::string& content = out.pending();
+    const size_t length_at = content.size();
+    content += "          >>stream";
+    const size_t start = content.size();
+    for (int y = kTop; y > kBottom; y -= kLineStep) {
+      KODUJ(coder, reader.read_line(), &line);
+      append_line_objects(line, y, &content);
+    }
+    char length[32];
+    std::snprintf(length, sizeof length, "%10zu", content.size() - start);
+    content.replace(length_at, 10, length, 10);
+    out.put("\r\nendstream\nendobj\n");
+
+    page_at.push_back(out.offset());
+    head.clear();
+    append_int(&head, pdf_page_object(pages));
+    head +=
+        " 0 obj\n<<\n/Type /Page\n/Parent 3 0 R\n/MediaBox [0 0 595 842]\n/Resources\n<<\n"
+        "/ProcSet [/PDF/Text]\n/Font\n<<\n/F1 7 0 R\n/F2 9 0 R\n>>\n>>\n/Contents ";
+    append_int(&head, pdf_content_object(pages));
+    head += " 0 R\n>>\nendobj\n";
+    out.put(head);
+    if (!out.ok()) return false;
+  } while (!reader.at_end());
+  if (reader.failed()) return false;
+
+  fixed[5] = out.offset();
+  out.put("5 0 obj\n106\nendobj\n");
+  fixed[7] = out.offset();
+  write_font(out, 7, "F1", "775");
+  fixed[9] = out.offset();
+  write_font(out, 9, "F2", "467");
+  fixed[8] = out.offset();
+  out.put(
+      "8 0 obj\n<<\n/Type /FontDescriptor\n/FontName /CourierNew\n/Flags 35\n"
+      "/FontBBox [0 -211 603 789]\n/StemV 301\n/ItalicAngle 0\n/CapHeight 789\n/Ascent 789\n"
+      "/Descent -211\n>>\nendobj\n");
+  fixed[3] = out.offset();
+  head = "3 0 obj\n<<\n/Type /Pages\n/Count ";
+  append_int(&head, pages);
+  head += "\n/Kids [";
+  out.put(head);
+  for (int64_t p = 1; p <= pages; ++p) {
+    head.clear();
+    if (p > 1) head += ' ';
+    append_int(&head, pdf_page_object(p));
+    head += " 0 R";
+    out.put(head);
+  }
+  out.put("]\n>>\nendobj\n");
+  fixed[2] = out.offset();
+  out.put("2 0 obj\n<<\n/Type /Catalog\n/Pages 3 0 R\n/ViewerPreferences 301 0 R\n>>\nendobj\n");
+  const uint64_t prefs_at = out.offset();
+  out.put("301 0 obj\n<<\n/Type /ViewerPreferences\n>>\nendobj\n");
+
+  // The cross-reference table: every object written, in runs of consecutive numbers.
+  const int64_t last = std::max<int64_t>(301, pdf_content_object(pages));
+  const auto offset_of = [&](int64_t n) -> int64_t {  // -1: no such object
+    if (n < 10) return n == 0 || fixed[n] ? static_cast<int64_t>(fixed[n]) : -1;
+    int64_t page = 0;
+    bool is_page = false;
+    if (n > 100 && n <= 200) {
+      page = n - 100, is_page = true;
+    } else if (n > 200 && n <= 300) {
+      page = n - 200;
+    } else if (n == 301) {
+      return static_cast<int64_t>(prefs_at);
+    } else if (n >= 302) {
+      page = 101 + (n - 302) / 2, is_page = (n - 302) % 2 == 0;
+    }
+    if (page < 1 || page > pages) return -1;
+    return static_cast<int64_t>(is_page ? page_at[page - 1] : content_at[page - 1]);
+  };
+  const uint64_t xref_at = out.offset();
+  out.put("xref\n");
+  char entry[32];
+  for (int64_t n = 0; n <= last;) {
+    if (offset_of(n) < 0) {
+      ++n;
+      continue;
+    }
+    int64_t end = n;
+    while (end + 1 <= last && offset_of(end + 1) >= 0) ++end;
+    head.clear();
+    append_int(&head, n);
+    head += ' ';
+    append_int(&head, end - n + 1);
+    head += '\n';
+    out.put(head);
+    for (; n <= end; ++n) {
+      if (n == 0) {
+        out.put("0000000000 65535 f\r\n");
+      } else {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n",
+                      static_cast<long long>(offset_of(n)));
+        out.put(entry);
+      }
+    }
+  }
+  head = "trailer\n<<\n/Size ";
+  append_int(&head, last + 1);
+  head +=
+      "\n/Info 1 0 R\n/Root 2 0 R\n"
+      "/ID [<60D5E4C31CFA81ACB478908C755CBA6A><60D5E4C31CFA81ACB478908C755CBA6A>]\n>>\n"
+      "startxref\n";
+  append_int(&head, static_cast<int64_t>(xref_at));
+  head += "\n%%EOF\n";
+  out.put(head);
+  const bool ok = out.flush();
+  if (stats) *stats = {pages, out.offset()};
+  return ok;
+}
+
+}  // namespace report
