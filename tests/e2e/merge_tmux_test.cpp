@@ -69,6 +69,9 @@ TEST(MergeTmux, WholeMergeInARealTerminal) {
   tmux.send("Enter");
   ASSERT_TRUE(tmux.wait_for_text("C:\\JPK_VAT\\JPK_VAT.XML")) << tmux.screen();
   tmux.send("Escape");
+  // The program checks the document against the official schema and says it conforms.
+  ASSERT_TRUE(tmux.wait_for_text("Dokument zgodny ze schematem")) << tmux.screen();
+  tmux.send("Escape");
   int status = -1;
   ASSERT_TRUE(tmux.wait_for([&](const std::string&) { return tmux.finished(&status); }))
       << tmux.screen();
