@@ -3,6 +3,7 @@
 // holds just text (one line with its value) or other elements (start line, children, end
 // line).
 #include "app/jpk_relayout.h"
+#include "platform/os.h"
 
 #include <cstdio>
 #include <map>
@@ -106,7 +107,7 @@ class LayoutScan {
 }  // namespace
 
 bool in_reader_layout(const fs::path& source) {
-  std::FILE* f = std::fopen(source.c_str(), "rb");
+  std::FILE* f = platform::open_file(source, "rb");
   if (!f) return true;
   std::string buf(1 << 16, '\0');
   LayoutScan scan;
@@ -137,7 +138,7 @@ void silent(void*, xmlErrorPtr) {}
 // Buffered writing of the work file; remembers a failed write.
 class LineFile {
  public:
-  explicit LineFile(const fs::path& path) : f_(std::fopen(path.c_str(), "wb")) {}
+  explicit LineFile(const fs::path& path) : f_(platform::open_file(path, "wb")) {}
   ~LineFile() {
     if (f_) std::fclose(f_);
   }

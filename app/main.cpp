@@ -8,8 +8,7 @@
 #include "app/startup.h"
 #include "lib/report/config.h"
 #include "platform/console_terminal.h"
-
-extern char** environ;
+#include "platform/os.h"
 
 int main(int argc, char** argv) {
   const app::CommandLine cl = app::parse_command_line(argc, argv);
@@ -26,12 +25,7 @@ int main(int argc, char** argv) {
     case app::CommandAction::kRun:
       break;
   }
-  platform::Environment env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string item = *e;
-    size_t eq = item.find('=');
-    if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
-  }
+  platform::Environment env = platform::process_environment();
   std::string error;
   auto terminal = platform::open_console_terminal(&error);
   if (!terminal) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/jpk_dbf.h"
+#include "platform/os.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 bool digest_file(const fs::path& path, ContentDigest* digest) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_file(path, "rb");
   if (!f) return false;
   uint64_t a = kFnvOffset, b = 0x9e3779b97f4a7c15ull, size = 0;
   std::vector<unsigned char> buf(1 << 16);
@@ -79,7 +80,7 @@ bool digest_file(const fs::path& path, ContentDigest* digest) {
 }
 
 std::pair<std::string, std::string> file_period(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::open_file(path, "rb");
   if (!f) return {};
   std::string head(64 * 1024, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), f));

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/cp852.h"
+#include "platform/os.h"
 
 #ifdef SPAJAK_HAVE_LIBXML2
 #include <fcntl.h>
@@ -536,7 +537,7 @@ std::string schema_report_text(const SchemaResult& result, std::string_view docu
 bool write_schema_report(const fs::path& file, const SchemaResult& result,
                          std::string_view document_name) {
   const std::string text = schema_report_text(result, document_name);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::FILE* f = platform::open_file(file, "wb");
   if (!f) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   return std::fclose(f) == 0 && written;

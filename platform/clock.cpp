@@ -1,6 +1,8 @@
 // System and fixed clocks.
 #include "platform/clock.h"
 
+#include "platform/os.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,12 +12,10 @@ namespace platform {
 DateTime SystemClock::now() const {
   auto tp = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(tp);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count() % 1000;
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
-                  local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
+  DateTime local = local_time(secs);
+  local.millis = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(tp.time_since_epoch()).count() % 1000);
+  return local;
 }
 
 void FixedClock::advance_ms(int64_t ms) {

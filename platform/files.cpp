@@ -1,8 +1,6 @@
 // File names and simple file operations of the program.
 #include "platform/files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -11,6 +9,7 @@
 
 #include "platform/cp852.h"
 #include "platform/file_hold.h"
+#include "platform/os.h"
 #include "platform/report_text.h"
 
 namespace fs = std::filesystem;
@@ -123,20 +122,15 @@ std::vector<DirEntry> Files::list(std::string_view pattern) const {
     if (name.empty() || name[0] == '.' || !entry.is_regular_file(ec)) continue;
     if (!is_plain_file_name(name)) continue;
     if (!wildcard_match(pattern, name)) continue;
-    struct stat st {};
-    if (::stat(entry.path().c_str(), &st) != 0) continue;
-    std::tm local{};
-    localtime_r(&st.st_mtime, &local);
+    const auto size = entry.file_size(ec);
+    if (ec) continue;
+    const auto changed = entry.last_write_time(ec);
+    if (ec) continue;
     DirEntry e;
     e.name = name;
-    e.size = static_cast<uint64_t>(st.st_size);
-    e.modified = DateTime{local.tm_year + 1900,
-                          local.tm_mon + 1,
-                          local.tm_mday,
-                          local.tm_hour,
-                          local.tm_min,
-                          local.tm_sec,
-                          0};
+    e.size = static_cast<uint64_t>(size);
+    e.modified = local_time(std::chrono::system_clock::to_time_t(
+        std::chrono::file_clock::to_sys(changed)));
     out.push_back(e);
   }
   // Folder order differs between file systems; name order keeps the listing repeatable.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/os.h"
 
 namespace report {
 namespace {
@@ -36,7 +37,7 @@ bool KOP_TXT(Runtime& rt, std::string_view source, std::string_view target) {
   // The copy takes its name only when it is complete.
   platform::AtomicFile out;
   if (!out.open(to)) return false;
-  FilePtr in(from.empty() ? nullptr : std::fopen(from.c_str(), "rb"));
+  FilePtr in(from.empty() ? nullptr : platform::open_file(from, "rb"));
   bool ok = in != nullptr;
 
   if (in) {

@@ -1,5 +1,6 @@
 // The ini-file class: parsing in 256-byte blocks, lookups, changes and writing back.
 #include "lib/report/inifiles.h"
+#include "platform/os.h"
 
 #include <charconv>
 #include <cmath>
@@ -100,11 +101,11 @@ std::optional<TINIFILE_X> TINIFILE_X::New(std::string_view file_name,
   }
   TINIFILE_X ini(file_name);
   if (path.empty()) return ini;
-  FilePtr f(std::fopen(path.c_str(), "rb"));
+  FilePtr f(platform::open_file(path, "rb"));
   if (!f) {
     // A missing file is created empty; an unreadable one leaves the contents empty.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) FilePtr(std::fopen(path.c_str(), "wb"));
+    if (!std::filesystem::exists(path, ec) && !ec) FilePtr(platform::open_file(path, "wb"));
     return ini;
   }
   Parser parser(ini);
@@ -195,7 +196,7 @@ bool TINIFILE_X::UpdateFile(const std::filesystem::path& path) const {
     text += "\r\n";
   }
   if (path.empty()) return false;
-  FilePtr f(std::fopen(path.c_str(), "wb"));
+  FilePtr f(platform::open_file(path, "wb"));
   if (!f) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
   ok = std::fclose(f.release()) == 0 && ok;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/report_text.h"
+#include "platform/os.h"
 
 namespace report {
 namespace {
@@ -200,7 +201,7 @@ bool PdfReportReader::open(const std::filesystem::path& path) {
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return false;
   utf8_ = platform::report_text::is_utf8_file(path);
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = platform::open_file(path, "rb");
   if (!file_) return false;
   left_ = static_cast<int64_t>(size);
   return true;

@@ -17,6 +17,7 @@
 #include "platform/form.h"
 #include "platform/keys.h"
 #include "platform/printing.h"
+#include "platform/os.h"
 
 namespace report {
 namespace {
@@ -118,7 +119,7 @@ CopyResult copy_lines(Runtime& rt, std::string_view source, std::string_view tar
   std::error_code ec;
   if (to.empty() || (!from.empty() && std::filesystem::equivalent(from, to, ec)))
     return CopyResult::kWriteFailed;
-  FilePtr in(from.empty() ? nullptr : std::fopen(from.c_str(), "rb"));
+  FilePtr in(from.empty() ? nullptr : platform::open_file(from, "rb"));
   rt.out.clear_error();
   if (!rt.out.set_printer_file(target)) {
     rt.out.clear_error();

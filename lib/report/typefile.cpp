@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/os.h"
 
 namespace report {
 namespace {
@@ -22,7 +23,7 @@ FilePtr open_report(platform::Runtime& rt, std::string_view file) {
   for (;;) {
     const std::filesystem::path path = rt.files.resolve(file);
     if (!path.empty())
-      if (std::FILE* f = std::fopen(path.c_str(), "rb")) return FilePtr(f);
+      if (std::FILE* f = platform::open_file(path, "rb")) return FilePtr(f);
     if (platform::ALERT(rt, "Open Error: " + std::string(file), {"Retry", "Cancel"}) != 1)
       return nullptr;
   }

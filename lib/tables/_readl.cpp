@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/file_hold.h"
+#include "platform/os.h"
 
 namespace tables {
 namespace {
@@ -19,7 +20,7 @@ bool LineFile::open(const std::filesystem::path& path) {
   std::error_code ec;
   // A pipe or device would block the open or never end; only regular files are read.
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = platform::open_file(path, "rb");
   if (!file_) return false;
   // While it is read, the file counts as in use: nobody deletes or replaces it meanwhile.
   platform::hold_open_file(file_);
@@ -43,7 +44,7 @@ std::string_view LineFile::window(size_t want) {
   int64_t end = pos_ + static_cast<int64_t>(want);
   if (end > size_) end = size_;
   if (pos_ < buf_start_ || end > buf_start_ + static_cast<int64_t>(buf_len_)) {
-    if (std::fseek(file_, static_cast<long>(pos_), SEEK_SET) != 0) {
+    if (!platform::seek_file(file_, pos_)) {
       failed_ = true;
       return {};
     }
