@@ -1,11 +1,11 @@
 // System and fixed clocks.
 #include "platform/clock.h"
 
-#include "platform/os.h"
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include "platform/os.h"
 
 namespace platform {
 

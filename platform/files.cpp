@@ -129,8 +129,8 @@ std::vector<DirEntry> Files::list(std::string_view pattern) const {
     DirEntry e;
     e.name = name;
     e.size = static_cast<uint64_t>(size);
-    e.modified = local_time(std::chrono::system_clock::to_time_t(
-        std::chrono::file_clock::to_sys(changed)));
+    e.modified =
+        local_time(std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed)));
     out.push_back(e);
   }
   // Folder order differs between file systems; name order keeps the listing repeatable.

@@ -18,8 +18,13 @@ bool seek_file(std::FILE* file, int64_t offset) {
 DateTime local_time(std::time_t moment) {
   std::tm local{};
   localtime_r(&moment, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min,         local.tm_sec,     0};
+  return DateTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec,
+                  0};
 }
 
 Environment process_environment() {
