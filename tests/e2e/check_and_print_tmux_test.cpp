@@ -27,7 +27,7 @@ void select_both(TmuxSession& tmux) {
 TEST(CheckTmux, ADocumentThatFailsTheSchemaEndsWithItsErrors) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   t.rt.tables.close_all();
   fs::remove(t.file("firma.dbf"));  // blank company data: no name, no tax number
   fs::create_directories(t.file("c"));
@@ -63,7 +63,7 @@ TEST(PrintTmux, F5InTheReadingViewerPrintsToTheScheduler) {
   ASSERT_TRUE(cups.start()) << cups.error();
   ASSERT_TRUE(cups.set_default(CupsFixture::kRawQueue)) << cups.error();
   TestRuntime t;
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   write_file(t.file("DRUKUJ.TXT"), "");
   write_file(t.file("vat.ini"),
              std::string("[System]\r\nPrinterName=") + CupsFixture::kRawQueue + "\r\n");

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 TEST(MergeScripted, TwoMarkedFilesBecomeOneDocument) {
   TestRuntime t({2026, 12, 11, 10, 20, 30, 0});
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   auto& term = t.term;
   std::string selection, company_form, viewer, filing_form, prompt;
 

@@ -26,7 +26,7 @@ std::string without_generation_time(std::string doc) {
 TEST(MergeTmux, WholeMergeInARealTerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;  // only to prepare the folder
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   fs::create_directories(t.file("c"));
   const std::string program = std::string(SPAJAK_BINARY_DIR) + "/spajak";
   TmuxSession tmux(t.dir.path().string(), "SPAJAK_DRIVE_C=" + t.file("c").string() + " " + program);

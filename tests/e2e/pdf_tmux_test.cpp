@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 TEST(PdfTmux, AltPInTheReadingViewerWritesThePdf) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;  // only to prepare the folder
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   write_file(t.file("PDF.TXT"), "");
   fs::create_directories(t.file("c"));
   const std::string program = std::string(SPAJAK_BINARY_DIR) + "/spajak";

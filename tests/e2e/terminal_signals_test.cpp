@@ -50,7 +50,7 @@ TEST(TerminalSignals, EveryFatalSignalGivesTheTerminalBack) {
                {"a crash", SIGSEGV}};
   for (const auto& c : cases) {
     TestRuntime t;
-    prepare_merge_folder(t.rt);
+    ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
     TmuxSession tmux(t.dir.path().string(), started_with_pid(t.file("pid")));
     ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT")) << c.name << tmux.screen();
     EXPECT_EQ(tmux.query("#{cursor_flag}"), "0") << c.name;  // the program hides it
@@ -72,7 +72,7 @@ TEST(TerminalSignals, AClosedTerminalEndsTheProgramBeforeItWritesAnything) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   for (const std::string before : {"", "trap '' HUP; "}) {
     TestRuntime t;
-    prepare_merge_folder(t.rt);
+    ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
     fs::create_directories(t.file("c"));
     TmuxSession tmux(t.dir.path().string(), "SPAJAK_DRIVE_C=" + t.file("c").string() + " " +
                                                 started_with_pid(t.file("pid"), before));
@@ -98,7 +98,7 @@ TEST(TerminalSignals, AClosedTerminalEndsTheProgramBeforeItWritesAnything) {
 TEST(TerminalSignals, ATerminalThatCannotPlaceTheCursorIsRefused) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;
-  prepare_merge_folder(t.rt);
+  ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   TmuxSession tmux(t.dir.path().string(), "TERM=dumb " + kProgram);
   int status = -1;
   ASSERT_TRUE(tmux.wait_for([&](const std::string&) { return tmux.finished(&status); }))

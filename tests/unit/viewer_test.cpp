@@ -147,6 +147,11 @@ struct MoveCase {
   size_t top;  // the line shown in row 0 afterwards
 };
 
+// A case prints as its name, so a failure and the test list say which movement it was.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ViewerVertical : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(ViewerVertical, WindowLandsOnTheRightLine) {
