@@ -34,10 +34,9 @@ struct ReadFile {
 // Reads every marked file of the source list, in list order, into the merge work table. A
 // listed file is read by its full name as the folder holds it, which the table's name field
 // may hold cut or converted. Stops after a file whose rows could not all be stored.
-std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
+std::vector<ReadFile> read_marked_files(platform::Runtime& rt, MergeSession& v,
                                         const std::vector<std::string>& listed,
                                         MergeChecks* checks) {
-  auto& v = rt.vars;
   std::vector<ReadFile> read;
   ReadSummary last;
   const report::StepTable steps = merge_steps(&last);
@@ -65,7 +64,7 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt,
         to_read = kRelayoutFile;
       platform::dbf::Table* work = rt.tables.slot(kJpkSlot);
       const long before = work ? work->reccount() : 0;
-      report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", v.PLIK, {to_read});
+      report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", rt.vars.PLIK, {to_read});
       if (work) add_work_table_rows(*checks, rt, before + 1, work->reccount());
       read.push_back({shown, last});
       if (last.write_failed) return read;
@@ -115,14 +114,14 @@ std::vector<std::string> files_left_out(const std::vector<ReadFile>& read) {
 
 // The output folder prompt: one upper-case field of 20 characters holding `folder`; Esc
 // keeps what the field held. False when it was left with Esc.
-bool ask_output_folder(platform::Runtime& rt, const std::string& folder) {
+bool ask_output_folder(platform::Runtime& rt, MergeSession& v, const std::string& folder) {
   auto& s = rt.screen;
   s.set_color("RB+/N,W+/RB");
   s.say(20, 5, "Plik: " + rt.vars.PLIK);
-  rt.vars.M_FOLDER = folder;
-  rt.vars.M_FOLDER.resize(20, ' ');
+  v.M_FOLDER = folder;
+  v.M_FOLDER.resize(20, ' ');
   s.say(21, 5, "zapisac w folderze:");
-  platform::GET(rt, platform::text_field(21, 25, "M_FOLDER", &rt.vars.M_FOLDER, "@!"));
+  platform::GET(rt, platform::text_field(21, 25, "M_FOLDER", &v.M_FOLDER, "@!"));
   platform::READ(rt);
   s.set_color("");
   return rt.keys.last_key() != platform::key::kEsc;
@@ -182,7 +181,11 @@ std::string output_path(std::string_view typed, bool* make_folder) {
 }
 
 void merge_run(platform::Runtime& rt) {
-  auto& v = rt.vars;
+  MergeSession session;
+  merge_run(rt, session);
+}
+
+void merge_run(platform::Runtime& rt, MergeSession& v) {
   const report::StepTable steps = merge_steps();
 
   std::vector<std::string> listed;
@@ -192,9 +195,9 @@ void merge_run(platform::Runtime& rt) {
   rt.files.make_dir("ROB");
   // Without the work table nothing can be merged; its own message has said why.
   if (!TWORZ_JPK_DBF(rt)) return;
-  v.PLIK = "ROB\\JPK_" + tables::STR2(v.STACJA) + ".XML";
+  rt.vars.PLIK = "ROB\\JPK_" + tables::STR2(rt.vars.STACJA) + ".XML";
   MergeChecks checks;
-  const std::vector<ReadFile> read = read_marked_files(rt, listed, &checks);
+  const std::vector<ReadFile> read = read_marked_files(rt, v, listed, &checks);
 
   // A document missing rows that were read would pass every check and be filed as complete.
   for (const ReadFile& f : read) {
@@ -229,13 +232,14 @@ void merge_run(platform::Runtime& rt) {
   report::RunResult written;
   std::string folder = "C:\\JPK_VAT";
   for (bool first = true;; first = false) {
-    v.PLIK = kDocumentName;
-    if (!ask_output_folder(rt, folder) && !first) return;
+    rt.vars.PLIK = kDocumentName;
+    if (!ask_output_folder(rt, v, folder) && !first) return;
     bool make_folder = false;
-    v.PLIK = output_path(v.M_FOLDER, &make_folder);
+    rt.vars.PLIK = output_path(v.M_FOLDER, &make_folder);
     if (make_folder)
-      rt.files.make_dir(v.PLIK.substr(0, v.PLIK.size() - std::string(kDocumentName).size() - 1));
-    written = report::VIEW_DRUK(rt, steps, "Export_jpk_vat", v.PLIK);
+      rt.files.make_dir(
+          rt.vars.PLIK.substr(0, rt.vars.PLIK.size() - std::string(kDocumentName).size() - 1));
+    written = report::VIEW_DRUK(rt, steps, "Export_jpk_vat", rt.vars.PLIK);
     // A document that could not be written has been reported by the runner; announcing its
     // path would tell the user it is there.
     if (written.outcome != report::RunOutcome::kWriteFailed) break;
@@ -243,12 +247,12 @@ void merge_run(platform::Runtime& rt) {
   }
   if (!written.ok()) return;
   // Where the runner had to use a numbered name, that is where the document is.
-  std::string final_message = written.file.empty() ? v.PLIK : written.file;
+  std::string final_message = written.file.empty() ? rt.vars.PLIK : written.file;
   if (!left_out.empty())
     final_message +=
         " - bez " + std::to_string(left_out.size()) + " plik" + (left_out.size() == 1 ? "u" : "ow");
   tables::_OKNO_(rt, final_message);
-  check_document(rt, steps, written.file.empty() ? v.PLIK : written.file);
+  check_document(rt, steps, written.file.empty() ? rt.vars.PLIK : written.file);
 }
 
 }  // namespace app

@@ -21,6 +21,17 @@ report::StepTable merge_steps(ReadSummary* last_read = nullptr);
 // Sets *make_folder when the folder is to be created first.
 std::string output_path(std::string_view folder, bool* make_folder);
 
+// What only the merge run uses, owned by it for one run (the runtime keeps only what every
+// layer shares, such as PLIK, which the report runner and the PDF copy use too).
+struct MergeSession {
+  int II = 0;            // number of marked source files
+  int J = 0;             // running number of the file being read
+  std::string PLIK2;     // name of the source file being read, as the folder holds it
+  std::string M_FOLDER;  // output folder as typed
+};
+
 void merge_run(platform::Runtime& rt);
+// The same on a session the caller owns, to look at it afterwards.
+void merge_run(platform::Runtime& rt, MergeSession& session);
 
 }  // namespace app

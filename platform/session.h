@@ -38,12 +38,9 @@ struct Session {
   std::string POLE;  // row-buffer member the reader fills with an amount
   std::string PX;    // table field being filled during a row append
   std::string PY;    // row-buffer member that supplies it
-  // Merge run.
-  int II = 0;            // number of marked source files
-  std::string PLIK;      // reading report path, later the output document path
-  int J = 0;             // running number of the file being read
-  std::string PLIK2;     // name of the source file being read
-  std::string M_FOLDER;  // output folder as typed
+  // The report file of the runner's current call: the merge run's reading report, later its
+  // document; the PDF copy sets it for a moment and gives it back.
+  std::string PLIK;
   // Calculator: its left column survives between openings.
   int LX_KALK = 30;
   NamedTexts row;  // the row buffer: M_S_Z, M_LP_OLD, ... M_X
