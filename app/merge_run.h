@@ -17,7 +17,7 @@ report::StepTable merge_steps();
 // The document's path from the folder typed at the prompt: trimmed, one trailing "\"
 // dropped; blank gives JPK_VAT.XML in the current folder, a drive alone "D:\JPK_VAT.XML".
 // Sets *make_folder when the folder is to be created first.
-std::string output_path(std::string_view folder, bool* make_folder);
+std::string output_path(std::string_view typed, bool* make_folder);
 
 void merge_run(platform::Runtime& rt);
 

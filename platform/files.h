@@ -37,7 +37,7 @@ class Files {
   // a drive letter mapped, relative names under the working folder, and every
   // component that exists in another letter case matched to it. An unmapped drive
   // gives an empty path (nothing can be opened there).
-  std::filesystem::path resolve(std::string_view name) const;
+  std::filesystem::path resolve(std::string_view raw) const;
 
   bool exists(std::string_view name) const;    // a regular file
   bool remove(std::string_view name) const;    // true when no such file is left
