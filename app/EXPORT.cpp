@@ -92,7 +92,7 @@ class DocumentWriter {
     }
     return buffer_.data() + used_;
   }
-  void done(char* end) {
+  void done(const char* end) {
     used_ = static_cast<size_t>(end - buffer_.data());
     first_ = false;
   }

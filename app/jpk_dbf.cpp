@@ -281,7 +281,7 @@ void RowBufferWriter::mirror(int member) {
   char* dst = record_.data() + offset_[static_cast<size_t>(field)];
   std::memcpy(dst, value.data(), keep);
   std::memset(dst + keep, ' ', width - keep);
-  const char cut = loses_text(value, keep);
+  const char cut = static_cast<char>(loses_text(value, keep));
   cuts_ += cut - cut_[m];
   cut_[m] = cut;
 }

@@ -3,7 +3,6 @@
 // holds just text (one line with its value) or other elements (start line, children, end
 // line).
 #include "app/jpk_relayout.h"
-#include "platform/os.h"
 
 #include <cstdio>
 #include <map>
@@ -11,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os.h"
 
 #ifdef SPAJAK_HAVE_LIBXML2
 #include <fcntl.h>

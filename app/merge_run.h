@@ -19,7 +19,7 @@ report::StepTable merge_steps(ReadSummary* last_read = nullptr);
 // The document's path from the folder typed at the prompt: trimmed, one trailing "\"
 // dropped; blank gives JPK_VAT.XML in the current folder, a drive alone "D:\JPK_VAT.XML".
 // Sets *make_folder when the folder is to be created first.
-std::string output_path(std::string_view folder, bool* make_folder);
+std::string output_path(std::string_view typed, bool* make_folder);
 
 // What only the merge run uses, owned by it for one run (the runtime keeps only what every
 // layer shares, such as PLIK, which the report runner and the PDF copy use too).

@@ -2,9 +2,10 @@
 // into the merge work table and written as one document, without the screen, against plain
 // buffered I/O of the same bytes in the same run. Each merge runs in a child process so that
 // its peak memory is its own; a merge of one file is measured too, to show memory stays flat.
-// Both the merge and the plain I/O run twice and the faster run of each counts, which keeps the
-// ratio steady on a busy machine. "bench_merge_core --profile [DIR]" runs one merge in-process
-// only, for a profiler; with DIR it works there and keeps the files, to compare outputs.
+// Plain I/O moves the same bytes, reading the work table back as the document writer does.
+// Five merges and five plain runs alternate; the median of the five pair ratios is the result,
+// which keeps it steady on a busy machine. "bench_merge_core --profile [DIR]" runs one merge
+// in-process only, for a profiler; with DIR it works there and keeps the files, to compare outputs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,15 +116,17 @@ ChildRun run_merge_in_child(const fs::path& dir, int files) {
           WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
-// Plain buffered I/O of the same bytes: read the inputs, write a copy of them, then as many
-// bytes as the work table and the document hold.
-struct Timing {
+// Plain buffered I/O of the same bytes the merge moves: read the inputs and write a copy of
+// them (the reading reports), write as many bytes as the work table holds and read them all
+// back (the document writer reads the work table again), then write the document's bytes.
+// The read-back is timed on its own too, to show the comparison without it.
+struct PlainRun {
   double seconds, cpu_seconds;
+  double readback_seconds, readback_cpu_seconds;
 };
 
-Timing plain_io(const fs::path& dir, int files, uint64_t table_bytes, uint64_t doc_bytes) {
-  rusage u0{}, u1{};
-  getrusage(RUSAGE_SELF, &u0);
+PlainRun plain_io(const fs::path& dir, int files, uint64_t table_bytes, uint64_t doc_bytes) {
+  const double cpu0 = cpu_now();
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<char> buf(1 << 20);
   std::FILE* out = std::fopen((dir / "plain.copy").c_str(), "wb");
@@ -134,19 +137,13 @@ Timing plain_io(const fs::path& dir, int files, uint64_t table_bytes, uint64_t d
     std::fclose(in);
   }
   std::fclose(out);
-  std::fill(buf.begin(), buf.end(), ' ');
-  for (auto [name, bytes] : {std::pair{"plain.table", table_bytes}, {"plain.doc", doc_bytes}}) {
-    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
-    for (uint64_t left = bytes; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-      std::fwrite(buf.data(), 1, n, f);
-      left -= n;
-    }
-    std::fclose(f);
-  }
-  const double seconds = seconds_since(t0);
-  getrusage(RUSAGE_SELF, &u1);
-  return {seconds, cpu_of(u1) - cpu_of(u0)};
+  bench::write_blank_file(dir / "plain.table", table_bytes, buf);
+  const double cpu1 = cpu_now();
+  const auto t1 = std::chrono::steady_clock::now();
+  if (bench::read_file_through(dir / "plain.table", buf) != table_bytes) std::exit(2);
+  const double readback = seconds_since(t1), readback_cpu = cpu_now() - cpu1;
+  bench::write_blank_file(dir / "plain.doc", doc_bytes, buf);
+  return {seconds_since(t0), cpu_now() - cpu0, readback, readback_cpu};
 }
 
 }  // namespace
@@ -172,37 +169,64 @@ int main(int argc, char** argv) {
   }
 
   const ChildRun small = run_merge_in_child(dir, 1);
-  ChildRun full = run_merge_in_child(dir, kFiles);
-  const ChildRun second = run_merge_in_child(dir, kFiles);
-  if (second.status == 0 && second.seconds < full.seconds) {
-    const double peak = std::max(full.peak_mb, second.peak_mb);
-    full = second;
-    full.peak_mb = peak;
+  // Five merges and five plain runs, taken in turns so that both sides meet the same moments
+  // of a busy machine; each ratio is of one pair, and the middle one counts.
+  constexpr int kPairs = 5;
+  std::vector<double> ratios, ratios_without_readback, cpu_ratios, merge_times, plain_times;
+  ChildRun full{};
+  double peak = 0;
+  uint64_t table_bytes = 0, doc_bytes = 0, report_bytes = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    // Each run starts with the disk's write-back done, so that none pays for the one before.
+    ::sync();
+    const ChildRun run = run_merge_in_child(dir, kFiles);
+    if (run.status != 0) {
+      full = run;
+      break;
+    }
+    peak = std::max(peak, run.peak_mb);
+    if (pair == 0) {
+      full = run;
+      table_bytes = size_of(dir / "jpk_rob" / "jpk01.dbf");
+      doc_bytes = size_of(dir / "jpk_vat.xml");
+      report_bytes = size_of(dir / "rob" / "jpk_01.xml");
+      // Untimed, as the merge of one file is for the merge: the plain files exist from now
+      // on, so every timed run replaces files, as every merge does.
+      plain_io(dir, kFiles, table_bytes, doc_bytes);
+    }
+    ::sync();
+    const PlainRun plain = plain_io(dir, kFiles, table_bytes, doc_bytes);
+    ratios.push_back(run.seconds / plain.seconds);
+    ratios_without_readback.push_back(run.seconds / (plain.seconds - plain.readback_seconds));
+    cpu_ratios.push_back(run.cpu_seconds / plain.cpu_seconds);
+    merge_times.push_back(run.seconds);
+    plain_times.push_back(plain.seconds);
+    std::printf("  pair %d: merge %.3f s, plain %.3f s (read-back %.3f s), ratio %.2f\n", pair + 1,
+                run.seconds, plain.seconds, plain.readback_seconds, ratios.back());
   }
-  const uint64_t table_bytes = size_of(dir / "jpk_rob" / "jpk01.dbf");
-  const uint64_t doc_bytes = size_of(dir / "jpk_vat.xml");
-  const uint64_t report_bytes = size_of(dir / "rob" / "jpk_01.xml");
-  // The faster of two plain runs, before and after: the ratio is not flattered by a slow one.
-  // The faster of two plain runs: the ratio is not flattered by a slow one.
-  Timing plain = plain_io(dir, kFiles, table_bytes, doc_bytes);
-  const Timing again = plain_io(dir, kFiles, table_bytes, doc_bytes);
-  if (again.seconds < plain.seconds) plain = again;
+  full.peak_mb = peak;
   fs::remove_all(dir);
 
   const double mb = static_cast<double>(input_bytes) / 1e6;
   std::printf("input: %d files, %d sales rows, %.1f MB; work table %.1f MB; document %.1f MB\n",
               kFiles, kFiles * kRowsPerFile, mb, table_bytes / 1e6, doc_bytes / 1e6);
   std::printf("last reading report %.1f MB\n", report_bytes / 1e6);
-  std::printf("merge: %.3f s (cpu %.3f s, of it %.3f s in the kernel), %.1f MB/s of input\n",
-              full.seconds, full.cpu_seconds, full.system_seconds, mb / full.seconds);
-  std::printf("plain buffered I/O of the same bytes: %.3f s (cpu %.3f s); cpu ratio %.2f\n",
-              plain.seconds, plain.cpu_seconds, full.cpu_seconds / plain.cpu_seconds);
+  std::printf(
+      "merge: median %.3f s (first run: cpu %.3f s, of it %.3f s in the kernel), %.1f MB/s\n",
+      bench::median(merge_times), full.cpu_seconds, full.system_seconds,
+      mb / bench::median(merge_times));
+  std::printf("plain buffered I/O of the same bytes: median %.3f s\n", bench::median(plain_times));
+  std::printf(
+      "median ratio of %d pairs: %.2f with the work table read back, %.2f without; "
+      "cpu ratio %.2f\n",
+      static_cast<int>(ratios.size()), bench::median(ratios),
+      bench::median(ratios_without_readback), bench::median(cpu_ratios));
   std::printf("peak memory: %.1f MB merging %d files, %.1f MB merging 1 file\n", full.peak_mb,
               kFiles, small.peak_mb);
   if (small.status != 0 || full.status != 0) {
     std::printf("merge failed: status %d / %d\n", small.status, full.status);
     return 1;
   }
-  std::printf("merge_core ratio=%.2f peak_mb=%.1f\n", full.seconds / plain.seconds, full.peak_mb);
+  std::printf("merge_core ratio=%.2f peak_mb=%.1f\n", bench::median(ratios), full.peak_mb);
   return 0;
 }

@@ -1,9 +1,10 @@
 // Whole-merge benchmark: MAIN on the scripted keyboard over 10 generated source files of
 // 15 000 sales rows (about 3 million lines): selection, reading with its viewers, both
-// forms, the folder prompt and the document. Compared with copying the same input bytes
-// and writing the same output bytes with plain buffered I/O in the same run. The merge
-// runs in a child process so that its peak memory is its own; the document's rows are
-// counted afterwards, outside the measured time.
+// forms, the folder prompt and the document. Compared with plain buffered I/O of the same
+// bytes in the same run: the inputs copied, the work table written and read back, the
+// document written. Five merges and five plain runs alternate and the median of the pair
+// ratios counts. The merge runs in a child process so that its peak memory is its own; the
+// document's rows are counted afterwards, outside the measured time.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/EXPORT.h"
@@ -77,37 +79,44 @@ MergeRun run_merge(const fs::path& dir) {
           WIFEXITED(status) ? WEXITSTATUS(status) : 99};
 }
 
-// Plain buffered I/O: read every input and write a copy of it, then write as many bytes
-// as the work table and the document hold.
-double plain_io(const fs::path& dir, uint64_t extra_bytes) {
-  auto t0 = std::chrono::steady_clock::now();
+// Plain buffered I/O of the same bytes: read every input and write a copy of it (the reading
+// reports), write as many bytes as the work table holds and read them all back (the
+// document writer reads the work table again), then write the document's bytes. The
+// read-back is timed on its own too, to show the comparison without it.
+struct PlainRun {
+  double seconds, readback_seconds;
+};
+
+PlainRun plain_io(const fs::path& dir, uint64_t table_bytes, uint64_t doc_bytes) {
+  const auto t0 = std::chrono::steady_clock::now();
   std::vector<char> buf(1 << 16);
-  const fs::path copy = dir / "plain.copy";
-  std::FILE* out = std::fopen(copy.c_str(), "wb");
+  std::FILE* out = std::fopen((dir / "plain.copy").c_str(), "wb");
   for (int i = 0; i < kFiles; ++i) {
     std::FILE* in = std::fopen((dir / ("src_" + std::to_string(i) + ".xml")).c_str(), "rb");
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) std::fwrite(buf.data(), 1, n, out);
     std::fclose(in);
   }
-  std::fill(buf.begin(), buf.end(), 'x');
-  for (uint64_t left = extra_bytes; left > 0;) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
-    std::fwrite(buf.data(), 1, n, out);
-    left -= n;
-  }
   std::fclose(out);
-  double s = seconds_since(t0);
-  fs::remove(copy);
-  return s;
+  bench::write_blank_file(dir / "plain.table", table_bytes, buf);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (bench::read_file_through(dir / "plain.table", buf) != table_bytes) std::exit(2);
+  const double readback = seconds_since(t1);
+  bench::write_blank_file(dir / "plain.doc", doc_bytes, buf);
+  return {seconds_since(t0), readback};
 }
 
 }  // namespace
 
-int main() {
+// "bench_merge_full --profile [DIR]" runs one merge in this process only, for a profiler;
+// with DIR it works there and keeps the files, to compare outputs.
+int main(int argc, char** argv) {
+  const bool profile = argc > 1 && std::string(argv[1]) == "--profile";
+  const bool keep = profile && argc > 2;
   const fs::path dir =
-      fs::temp_directory_path() / ("spajak-bench-full-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+      keep ? fs::path(argv[2])
+           : fs::temp_directory_path() / ("spajak-bench-full-" + std::to_string(getpid()));
+  if (!keep) fs::remove_all(dir);
   fs::create_directories(dir);
   uint64_t input = 0;
   for (int i = 0; i < kFiles; ++i) {
@@ -115,24 +124,51 @@ int main() {
     bench::generate_source(p, i + 1, kRows);
     input += size_of(p);
   }
+  if (profile) {
+    const int status = merge(dir);
+    if (!keep) fs::remove_all(dir);
+    return status;
+  }
 
-  // The faster of two merges and of two plain runs: a busy moment flatters neither side.
-  MergeRun run = run_merge(dir);
-  const MergeRun again = run_merge(dir);
-  const double peak = std::max(run.peak_mb, again.peak_mb);
-  if (again.status == 0 && again.seconds < run.seconds) run = again;
-  const long rows = rows_in_document(dir);
+  // Five merges and five plain runs, taken in turns so that both sides meet the same moments
+  // of a busy machine; each ratio is of one pair, and the middle one counts. An untimed plain
+  // run first makes its files, so every timed run replaces files, as every merge does.
+  constexpr int kPairs = 5;
+  std::vector<double> ratios, ratios_without_readback, merge_times, plain_times;
+  MergeRun run{0, 0, 0};
+  double peak = 0;
+  long rows = 0;
+  uint64_t table_bytes = 0, doc_bytes = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    // Each run starts with the disk's write-back done, so that none pays for the one before.
+    ::sync();
+    run = run_merge(dir);
+    if (run.status != 0) break;
+    peak = std::max(peak, run.peak_mb);
+    if (pair == 0) {
+      rows = rows_in_document(dir);
+      table_bytes = size_of(dir / "jpk_rob" / "jpk01.dbf");
+      doc_bytes = size_of(dir / "jpk_vat" / "jpk_vat.xml");
+      plain_io(dir, table_bytes, doc_bytes);
+    }
+    ::sync();
+    const PlainRun plain = plain_io(dir, table_bytes, doc_bytes);
+    ratios.push_back(run.seconds / plain.seconds);
+    ratios_without_readback.push_back(run.seconds / (plain.seconds - plain.readback_seconds));
+    merge_times.push_back(run.seconds);
+    plain_times.push_back(plain.seconds);
+    std::printf("  pair %d: merge %.2f s, plain %.2f s (read-back %.2f s), ratio %.2f\n", pair + 1,
+                run.seconds, plain.seconds, plain.readback_seconds, ratios.back());
+  }
   const int code = run.status != 0 ? run.status : rows == static_cast<long>(kFiles) * kRows ? 0 : 6;
-
-  const uint64_t output =
-      size_of(dir / "jpk_vat" / "jpk_vat.xml") + size_of(dir / "jpk_rob" / "jpk01.dbf");
-  // The reading reports are copies of the inputs: plain I/O copies them once too.
-  const double plain = std::min(plain_io(dir, output), plain_io(dir, output));
   fs::remove_all(dir);
 
   std::printf("input %.1f MB in %d files, output %.1f MB; merge %.2f s, plain I/O %.2f s (%s)\n",
-              input / 1e6, kFiles, output / 1e6, run.seconds, plain,
-              code == 0 ? "all rows merged" : "FAILED");
-  std::printf("merge_full ratio=%.2f peak_mb=%.1f\n", run.seconds / plain, peak);
+              input / 1e6, kFiles, (table_bytes + doc_bytes) / 1e6, bench::median(merge_times),
+              bench::median(plain_times), code == 0 ? "all rows merged" : "FAILED");
+  std::printf("median ratio of %d pairs: %.2f with the work table read back, %.2f without\n",
+              static_cast<int>(ratios.size()), bench::median(ratios),
+              bench::median(ratios_without_readback));
+  std::printf("merge_full ratio=%.2f peak_mb=%.1f\n", bench::median(ratios), peak);
   return code;
 }

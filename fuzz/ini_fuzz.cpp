@@ -1,6 +1,6 @@
 // Fuzzes the vat.ini parser: any bytes must parse without a fault, every lookup must
 // answer, and the contents written back must parse to the same contents.
-// sources: lib/report/inifiles.cpp
+// fuzz-sources: lib/report/inifiles.cpp platform/posix/os_posix.cpp platform/text.cpp
 #include <unistd.h>
 
 #include <cstddef>

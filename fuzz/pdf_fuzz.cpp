@@ -1,7 +1,8 @@
 // Fuzz target (fuzz/run pdf SECONDS) for the PDF copy of a report: the 200-byte line reading (as
 // code page 852 and as UTF-8), KODUJ and the text objects of each line, and a whole PDF of the
 // input.
-// sources: lib/report/pdf_text.cpp lib/report/pdf_writer.cpp platform/report_text.cpp platform/cp852.cpp
+// fuzz-sources: lib/report/pdf_text.cpp lib/report/pdf_writer.cpp platform/report_text.cpp
+// fuzz-sources: platform/cp852.cpp platform/posix/os_posix.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -36,7 +36,7 @@ class Files {
   // a drive letter mapped, relative names under the working folder, and every
   // component that exists in another letter case matched to it. An unmapped drive
   // gives an empty path (nothing can be opened there).
-  std::filesystem::path resolve(std::string_view name) const;
+  std::filesystem::path resolve(std::string_view raw) const;
 
   bool exists(std::string_view name) const;  // a regular file
   // Deletes a file unless an open file (of this or another program) holds it, as Windows

@@ -20,7 +20,8 @@ int Keyboard::take(int timeout_ms) {
 
 int Keyboard::wait(double seconds) {
   if (seconds <= 0) return take(-1);
-  return take(static_cast<int>(seconds * 1000 + 0.5));
+  // seconds is positive here, so adding a half rounds to the nearest millisecond.
+  return take(static_cast<int>(seconds * 1000 + 0.5));  // NOLINT(bugprone-incorrect-roundings)
 }
 
 int Keyboard::poll() {

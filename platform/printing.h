@@ -26,8 +26,8 @@ std::unique_ptr<PrinterSink> open_raw(const Environment& env, std::string_view p
 
 // Sends a finished PDF file to a printer as one job (to a port that names a path, the PDF
 // is copied there). False when the printer does not exist or the job cannot be created.
-bool submit_pdf(const Environment& env, std::string_view printer,
-                const std::filesystem::path& pdf, std::string* error);
+bool submit_pdf(const Environment& env, std::string_view printer, const std::filesystem::path& pdf,
+                std::string* error);
 
 // Whether the printer a name stands for exists (ports and "DEFAULT..." included).
 bool printer_exists(const Environment& env, std::string_view printer);

@@ -71,7 +71,7 @@ RunResult VIEW_DRUK(Runtime& rt, const StepTable& steps, std::string_view step,
 // The numbered fallback name n (51 to 99) of an output file: its first L - 6 characters,
 // n in two digits, then its last four characters ("ROB\JPK_01.XML", 51 -> "ROB\JPK_51.XML";
 // "A.TXT" -> "51.TXT"). Blanks around the name are dropped first.
-std::string fallback_name(std::string_view name, int n);
+std::string fallback_name(std::string_view raw, int n);
 
 // Shows a text file full-screen, 24 rows of 80 columns, until Esc; returns 0. A file that
 // cannot be opened shows nothing. Only the rows on screen are held: scrolling reads forward

@@ -1,12 +1,13 @@
 // The ini-file class: parsing in 256-byte blocks, lookups, changes and writing back.
 #include "lib/report/inifiles.h"
-#include "platform/os.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+
+#include "platform/os.h"
 
 namespace report {
 namespace {

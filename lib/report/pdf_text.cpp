@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/report_text.h"
 #include "platform/os.h"
+#include "platform/report_text.h"
 
 namespace report {
 namespace {

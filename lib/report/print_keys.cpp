@@ -16,8 +16,8 @@
 #include "lib/tables/_fun3.h"
 #include "platform/form.h"
 #include "platform/keys.h"
-#include "platform/printing.h"
 #include "platform/os.h"
+#include "platform/printing.h"
 
 namespace report {
 namespace {

@@ -33,7 +33,7 @@ constexpr int kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 8;
 
 // The program code of a named key; function keys are kF1 plus 0..11 (F1..F12). Modifiers
 // without a code of their own give the plain key; F11 and F12 have no code (kNone).
-int named_key_code(NamedKey key, int modifiers);
+int named_key_code(NamedKey named, int modifiers);
 inline int function_key_code(int n, int modifiers) {
   return named_key_code(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1), modifiers);
 }

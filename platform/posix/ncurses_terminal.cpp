@@ -113,7 +113,10 @@ int curses_color(int dos) {
 // Which curses code the terminal description gives a key capability; 0 when none.
 int defined_key_code(const char* capability) {
   const char* sequence = tigetstr(capability);
-  if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return 0;
+  // curses marks a capability that is not a string with the address -1.
+  if (sequence == nullptr ||
+      sequence == reinterpret_cast<const char*>(-1))  // NOLINT(performance-no-int-to-ptr)
+    return 0;
   const int code = key_defined(sequence);
   return code > 0 ? code : 0;
 }

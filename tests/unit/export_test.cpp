@@ -154,6 +154,8 @@ TEST(Export, HeaderAndSubjectFromSessionAndCompanyTables) {
   const auto l = e.lines();
   const std::vector<std::string> want = {
       "<tns:Naglowek>",
+      // One line, split to fit.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "<tns:KodFormularza kodSystemowy=\"JPK_VAT (1)\" wersjaSchemy=\"1-0\">JPK_VAT"
       "</tns:KodFormularza>",
       value_line("tns:WariantFormularza", "1"),

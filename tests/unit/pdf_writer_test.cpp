@@ -183,7 +183,8 @@ TEST(Koduj, ConvertsLettersAndDropsControlSequences) {
       {"accents counted after dropped bytes", "e\b'\xBE", "ez", 8, {{}, {}, {}, {}, {1}}},
       {"a printer set-up inside the line is dropped", "a" + kSmall + "b", "ab", 8},
       {"special bytes after long plain runs",
-       "abcdefghijkLMNOPQRSTl\b/uvwxyz0123\xBE" "456789\bx",
+       "abcdefghijkLMNOPQRSTl\b/uvwxyz0123\xBE"
+       "456789\bx",
        "abcdefghijkLMNOPQRST\xF8uvwxyz0123z456789\bx",
        8,
        {{}, {}, {}, {}, {31}}},

@@ -61,8 +61,8 @@ TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
       {"empty period start", "<tns:DataOd>2016-08-01<", "<tns:DataOd><", "DataOd", "DataOd"},
       {"row number twice", "<tns:LpSprzedazy>2<", "<tns:LpSprzedazy>1<", "LpSprzedazy",
        "Duplicate key-sequence ['1'] in unique identity-constraint 'klucz_LpSprzedaz'"},
-      {"row number twice, written otherwise", "<tns:LpSprzedazy>2<",
-       "<tns:LpSprzedazy> +001 <", "LpSprzedazy", "Duplicate key-sequence ['+001']"},
+      {"row number twice, written otherwise", "<tns:LpSprzedazy>2<", "<tns:LpSprzedazy> +001 <",
+       "LpSprzedazy", "Duplicate key-sequence ['+001']"},
   };
   TempDir dir;
   for (const Case& c : cases) {
