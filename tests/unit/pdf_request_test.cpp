@@ -8,6 +8,7 @@
 #include "lib/report/_readtx.h"
 #include "lib/report/pdf.h"
 #include "platform/keys.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -166,25 +167,7 @@ TEST(PdfNames, DefaultIsTheReportsNameWithoutFolderAndExtension) {
   for (const auto& [file, name] : cases) EXPECT_EQ(report::pdf_default_name(file), name) << file;
 }
 
-// Limits the size of files this process writes (as a full disk would) for its lifetime.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST(PdfFailure, AFullDiskLeavesNoPartialPdfAndKeepsTheOldOne) {
   Rig g;
