@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "app/jpk_dbf.h"
 #include "platform/os.h"
@@ -115,13 +116,35 @@ void MergeChecks::add_row(std::string_view document_number, std::string_view nip
     for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
     h = (h ^ 0x1f) * kFnvPrime;  // a separator, so "AB"+"C" differs from "A"+"BC"
   }
-  const uint32_t file = static_cast<uint32_t>(files_.size() - 1);
-  const auto [it, fresh] = rows_.emplace(mix(h), Seen{file, file});
-  // A row repeated within one file counts once for it.
-  if (!fresh && it->second.last != file) {
-    ++shared_[{it->second.first, file}];
-    it->second.last = file;
+  const uint64_t file = files_.size() - 1;
+  if (file >= kMaxRowFiles) return;  // more files than a key has bits for: not compared
+  rows_.push_back((mix(h) & ~(kMaxRowFiles - 1)) | file);
+  sorted_ = false;
+}
+
+std::map<std::pair<uint32_t, uint32_t>, long> MergeChecks::shared_rows() const {
+  // Sorted, the keys of one row stand together, their files in reading order: the first file
+  // holding a row shares it with every later file that holds it too (a row repeated within one
+  // file counts once for it).
+  if (!sorted_) {
+    std::sort(rows_.begin(), rows_.end());
+    sorted_ = true;
   }
+  std::map<std::pair<uint32_t, uint32_t>, long> shared;
+  const uint64_t file_bits = kMaxRowFiles - 1;
+  for (size_t i = 0; i < rows_.size();) {
+    size_t j = i;
+    const uint64_t row = rows_[i] & ~file_bits;
+    const auto first = static_cast<uint32_t>(rows_[i] & file_bits);
+    uint32_t last = first;
+    for (; j < rows_.size() && (rows_[j] & ~file_bits) == row; ++j) {
+      const auto file = static_cast<uint32_t>(rows_[j] & file_bits);
+      if (file != last) ++shared[{first, file}];
+      last = file;
+    }
+    i = j;
+  }
+  return shared;
 }
 
 std::vector<std::string> MergeChecks::findings() const {
@@ -142,7 +165,7 @@ std::vector<std::string> MergeChecks::findings() const {
       lines.push_back("Ten sam plik " + std::to_string(names.size()) + " razy: " + joined(names));
   }
   // Rows in two files (pairs of the same content are told above already).
-  for (const auto& [pair, count] : shared_) {
+  for (const auto& [pair, count] : shared_rows()) {
     const auto [first, second] = pair;
     if (group[first] >= 0 && group[first] == group[second]) continue;
     lines.push_back("Te same wiersze w " + files_[first].name + " i " + files_[second].name + ": " +

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,12 +63,12 @@ class MergeChecks {
     std::string from, to;
   };
   std::vector<File> files_;
-  struct Seen {
-    uint32_t first = 0;  // the first file holding the row
-    uint32_t last = 0;   // the last file it was counted for
-  };
-  std::unordered_map<uint64_t, Seen> rows_;               // row key -> the files holding it
-  std::map<std::pair<uint32_t, uint32_t>, long> shared_;  // (earlier, later file) -> rows
+  // One 64-bit key per sales row: the row's digest in the high bits, the file's number in
+  // the low ones; 8 bytes a row, sorted only when the findings are asked for.
+  static constexpr uint64_t kMaxRowFiles = 4096;
+  std::map<std::pair<uint32_t, uint32_t>, long> shared_rows() const;  // (earlier, later) -> rows
+  mutable std::deque<uint64_t> rows_;  // grows in blocks: no doubling copies
+  mutable bool sorted_ = true;
 };
 
 // Records first..last of the merge work table (NR_DOK, NIP, DATA) as sales rows of the file
