@@ -241,7 +241,7 @@ int STER_BROWSER(Runtime& rt, Browser& b) {
   while (!done) {
     switch (STABILIZACJA(rt, b)) {
       case key::kAltK:
-        calc::KALK(rt);
+        calc::open_calculator(rt);
         break;
       case key::kEsc:
         done = true;

@@ -10,6 +10,7 @@
 #include "app/jpk_dbf.h"
 #include "app/merge_run.h"
 #include "lib/calc/_kalk.h"
+#include "platform/keys.h"
 
 namespace app {
 
@@ -43,8 +44,10 @@ int MAIN(Runtime& rt) {
   apply_session_settings(rt);
   create_session_variables(rt);
   create_row_buffer(rt);
-  calc::bind_calculator_key(rt);
+  calc::KalkState calculator;  // the calculator's own state, for the whole run
+  calc::bind_calculator_key(rt, calculator);
   merge_run(rt);
+  rt.keys.unbind(platform::key::kAltK);  // the binding refers to this function's state
   return 0;
 }
 

@@ -41,8 +41,6 @@ struct Session {
   // The report file of the runner's current call: the merge run's reading report, later its
   // document; the PDF copy sets it for a moment and gives it back.
   std::string PLIK;
-  // Calculator: its left column survives between openings.
-  int LX_KALK = 30;
   NamedTexts row;  // the row buffer: M_S_Z, M_LP_OLD, ... M_X
 };
 

@@ -42,7 +42,7 @@ std::string negated(const std::string& text) {
 
 class Calculator {
  public:
-  explicit Calculator(Runtime& rt) : rt_(rt), s_(rt.screen) {
+  Calculator(Runtime& rt, KalkState& state) : rt_(rt), state_(state), s_(rt.screen) {
     const bool color = s_.is_color();
     base_ = parse_pair(color ? "B/B" : "G/G", 0);
     title_ = parse_pair(color ? "N/B" : "N/G", 0);
@@ -68,8 +68,8 @@ class Calculator {
     cursor_col_ = s_.col();
     color_ = s_.color();
     opening_ = s_.save_all();
-    lx_ = std::clamp(rt_.vars.LX_KALK, kMinLeft, kMaxLeft);
-    rt_.vars.LX_KALK = lx_;
+    lx_ = std::clamp(state_.LX_KALK, kMinLeft, kMaxLeft);
+    state_.LX_KALK = lx_;
     reset("0");
     if (rt_.forms.active_holds_number()) {
       number_field_ = true;
@@ -320,12 +320,13 @@ class Calculator {
     const platform::SavedRect base = s_.save(kTapeRow, lx_ - 1, kTitleRow, lx_ + kRegisterWidth);
     s_.restore(opening_);
     lx_ += delta;
-    rt_.vars.LX_KALK = lx_;
+    state_.LX_KALK = lx_;
     s_.restore_at(base, kTapeRow, lx_ - 1);
     s_.restore_at(tape, top_, lx_);
   }
 
   Runtime& rt_;
+  KalkState& state_;
   platform::Screen& s_;
   Attr base_, title_, tape_, register_;
 
@@ -347,22 +348,33 @@ class Calculator {
 
 }  // namespace
 
-bool KALKULATOR(Runtime& rt) {
-  Calculator(rt).run();
+bool KALKULATOR(Runtime& rt, KalkState& state) {
+  Calculator(rt, state).run();
   return true;
 }
 
-void KALK(Runtime& rt) {
+void KALK(Runtime& rt, KalkState& state) {
   rt.keys.unbind(platform::key::kAltK);
   struct Rebind {
     Runtime& rt;
-    ~Rebind() { bind_calculator_key(rt); }
-  } rebind{rt};
-  KALKULATOR(rt);
+    KalkState& state;
+    ~Rebind() { bind_calculator_key(rt, state); }
+  } rebind{rt, state};
+  KALKULATOR(rt, state);
 }
 
-void bind_calculator_key(Runtime& rt) {
-  rt.keys.bind(platform::key::kAltK, KALK);
+void bind_calculator_key(Runtime& rt, KalkState& state) {
+  rt.keys.bind(platform::key::kAltK, [&state](Runtime& r) { KALK(r, state); });
+}
+
+void open_calculator(Runtime& rt) {
+  if (const platform::HotkeyProc* bound = rt.keys.hotkey(platform::key::kAltK)) {
+    platform::HotkeyProc proc = *bound;  // it unbinds its own key while it runs
+    proc(rt);
+    return;
+  }
+  KalkState fresh;
+  KALKULATOR(rt, fresh);
 }
 
 }  // namespace calc

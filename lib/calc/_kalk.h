@@ -16,20 +16,29 @@ constexpr int kRegisterWidth = 19;
 // The window's left column stays within these bounds (base block LX-1 .. LX+19).
 constexpr int kMinLeft = 1, kMaxLeft = 60;
 
+// What the calculator keeps between openings, owned by whoever binds it (MAIN, for the
+// run): the window's left column, so it opens where it was last left.
+struct KalkState {
+  int LX_KALK = 30;
+};
+
 // Hot-key procedure of Alt+K: unbinds Alt+K, runs the calculator and binds Alt+K to
 // itself again, so the calculator never opens inside itself.
-void KALK(Runtime& rt);
+void KALK(Runtime& rt, KalkState& state);
 
 // Runs the calculator over the current screen until Esc, then puts back the screen, the
 // colour string and the cursor position (cursor switched on). When the active form field
 // holds a number, the calculator starts from that number and writes its own number back
 // on Esc; a field left untouched keeps its exact value. The window opens at column
-// rt.vars.LX_KALK; moving it changes that variable, so for the rest of the run the
-// calculator opens where it was last left. Returns true.
-bool KALKULATOR(Runtime& rt);
+// state.LX_KALK; moving it changes that value. Returns true.
+bool KALKULATOR(Runtime& rt, KalkState& state);
 
-// Binds Alt+K to KALK; done once at start-up.
-void bind_calculator_key(Runtime& rt);
+// Binds Alt+K to KALK on `state`, which must outlive the binding; done once at start-up.
+void bind_calculator_key(Runtime& rt, KalkState& state);
+
+// Alt+K where a screen handles its keys itself (the viewer, the file list): the bound
+// calculator, or one that opens at its first column when none is bound.
+void open_calculator(Runtime& rt);
 
 // Register texts below are numbers as typed, without the blank padding: "0" (an empty
 // register), "12", "0.", "-1234.5"; or 19 asterisks after an overflow.

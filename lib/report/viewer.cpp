@@ -251,7 +251,7 @@ class Viewer {
       case key::kCtrlF5:
         return after_print(print_blanks_key(rt_, print_, name_));
       case key::kAltK:
-        calc::KALK(rt_);  // puts the screen back itself, so nothing is redrawn
+        calc::open_calculator(rt_);  // puts the screen back itself, so nothing is redrawn
         return true;
       case key::kAltW:
         copy_to_text_file();

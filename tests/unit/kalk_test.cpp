@@ -70,7 +70,7 @@ class Kalk : public ::testing::Test {
     Screen seen;
     t.term.at_next_wait([&](const Screen& s) { seen = s; });
     t.term.type(key::kEsc);
-    KALK(t.rt);
+    KALK(t.rt, calc_);
     EXPECT_EQ(t.term.keys_left(), 0u);
     return seen;
   }
@@ -89,6 +89,7 @@ class Kalk : public ::testing::Test {
   }
 
   TestRuntime t;
+  KalkState calc_;  // what the calculator keeps between openings
   Screen before_;
 };
 
@@ -360,7 +361,7 @@ TEST_F(Kalk, TextFieldGetsNothingWritten) {
 
 TEST_F(Kalk, WorksInsideFormInput) {
   double amount = 1234.5;
-  bind_calculator_key(t.rt);
+  bind_calculator_key(t.rt, calc_);
   platform::GET(t.rt, platform::number_field(5, 10, "m_kwota", &amount, 12, 2));
   t.term.type(key::kAltK);
   t.term.at_next_wait([&](const Screen& s) { EXPECT_EQ(trim(s.text(23, 30, 19)), "1 234.50"); });
@@ -385,10 +386,10 @@ TEST_F(Kalk, MovingStopsAtBothLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.key));
-    t.rt.vars.LX_KALK = c.start;
+    calc_.LX_KALK = c.start;
     t.rt.screen = before_;
     Screen s = run({c.key, c.key});
-    EXPECT_EQ(t.rt.vars.LX_KALK, c.want);
+    EXPECT_EQ(calc_.LX_KALK, c.want);
     EXPECT_EQ(s.text(24, c.want, 19), "+ - * /  KALKULATOR");
     EXPECT_EQ(s.at(24, c.want - 1).attr, make_attr(1, 1));
     EXPECT_EQ(s.at(24, c.want + 19).attr, make_attr(1, 1));
@@ -408,7 +409,7 @@ TEST_F(Kalk, MovingCarriesTheTapeAndKeepsThePlace) {
   t.rt.screen = before_;
   Screen again = run("");
   EXPECT_EQ(again.text(24, 31, 19), "+ - * /  KALKULATOR");
-  EXPECT_EQ(t.rt.vars.LX_KALK, 31);
+  EXPECT_EQ(calc_.LX_KALK, 31);
 }
 
 TEST_F(Kalk, MovedTapeStillComputes) {
@@ -421,7 +422,7 @@ TEST_F(Kalk, MovedTapeStillComputes) {
 // ---- Alt+K
 
 TEST_F(Kalk, BoundToAltKAndNeverOpensInsideItself) {
-  bind_calculator_key(t.rt);
+  bind_calculator_key(t.rt, calc_);
   ASSERT_NE(t.rt.keys.hotkey(key::kAltK), nullptr);
   bool unbound_inside = false;
   t.term.type('5');
@@ -442,7 +443,7 @@ TEST_F(Kalk, BoundToAltKAndNeverOpensInsideItself) {
 TEST_F(Kalk, CalculatorRunsOnAPlainCall) {
   t.term.type_text("6*7=");
   t.term.type(key::kEsc);
-  EXPECT_TRUE(KALKULATOR(t.rt));
+  EXPECT_TRUE(KALKULATOR(t.rt, calc_));
   expect_restored();
 }
 
@@ -472,20 +473,21 @@ TEST(KalkRandom, EveryKeySequenceRestoresTheScreen) {
   for (int run = 0; run < 300; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     TestRuntime t;
+    KalkState calc_;
     paint_background(t.rt.screen);
     const Screen before = t.rt.screen;
-    t.rt.vars.LX_KALK = 1 + static_cast<int>(rng() % 60);
+    calc_.LX_KALK = 1 + static_cast<int>(rng() % 60);
     double value = static_cast<double>(rng() % 100000) / 100;
     FormField f = number_field_over(&value);
     if (run % 2) t.rt.forms.active = &f;
-    bind_calculator_key(t.rt);
+    bind_calculator_key(t.rt, calc_);
 
     const int length = 1 + static_cast<int>(rng() % 80);
     const int check_at = static_cast<int>(rng() % length);
     for (int i = 0; i < length; ++i) {
       if (i == check_at) {
         t.term.at_next_wait([&](const Screen& s) {
-          const int lx = t.rt.vars.LX_KALK;
+          const int lx = calc_.LX_KALK;
           ASSERT_GE(lx, 1);
           ASSERT_LE(lx, 60);
           const std::string line = s.text(23, lx, 19);
@@ -501,7 +503,7 @@ TEST(KalkRandom, EveryKeySequenceRestoresTheScreen) {
       t.term.type(pool[rng() % pool.size()]);
     }
     t.term.type(key::kEsc);
-    KALK(t.rt);
+    KALK(t.rt, calc_);
     EXPECT_EQ(t.term.keys_left(), 0u);
     expect_same_cells(t.rt.screen, before);
     EXPECT_EQ(t.rt.screen.color(), before.color());

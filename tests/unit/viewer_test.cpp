@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "lib/calc/_kalk.h"
 #include "lib/report/_readtx.h"
 #include "platform/cp852.h"
 #include "platform/dbf/table.h"
@@ -391,6 +392,8 @@ TEST(ViewerKeys, AltKOpensTheCalculatorOverTheWindow) {
   Rig g;
   const auto lines = numbered_lines(40);
   write_file(g.file("r.txt"), crlf_file(lines));
+  calc::KalkState state;  // as MAIN binds it for the run
+  calc::bind_calculator_key(g.rt, state);
   bool calculator_shown = false;
   g.term.type(key::kAltK);
   g.term.at_next_wait([&](const platform::Screen& s) {
@@ -399,7 +402,7 @@ TEST(ViewerKeys, AltKOpensTheCalculatorOverTheWindow) {
   g.term.type(key::kEsc);  // closes the calculator
   EXPECT_EQ(rows_after(g, "R.TXT", {}), expected_window(lines, 0));
   EXPECT_TRUE(calculator_shown);
-  EXPECT_NE(g.rt.keys.hotkey(key::kAltK), nullptr);
+  EXPECT_NE(g.rt.keys.hotkey(key::kAltK), nullptr);  // bound again after it ran
 }
 
 // Alt+W and Alt+B type a name into the prompt on row 24.
