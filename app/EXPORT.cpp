@@ -160,7 +160,7 @@ std::string company_text(const Runtime& rt, std::string_view text) {
   return drop_markup(text);
 }
 
-void write_header_and_subject(DocumentWriter& w, Runtime& rt) {
+void write_header_and_subject(DocumentWriter& w, Runtime& rt, const ReadPeriod& period) {
   const Table* firma = rt.tables.by_alias("firma");
   const Table* filing = rt.tables.by_alias("firmajpk");
   const auto conv = [&](std::string_view text) { return company_text(rt, text); };
@@ -171,8 +171,8 @@ void write_header_and_subject(DocumentWriter& w, Runtime& rt) {
   w.value(4, "tns:WariantFormularza", "1");
   w.value(4, "tns:CelZlozenia", rt.vars.M_CEL);
   w.value(4, "tns:DataWytworzeniaJPK", rt.vars.DATA_WYT);
-  w.value(4, "tns:DataOd", rt.vars.DATA_OD);
-  w.value(4, "tns:DataDo", rt.vars.DATA_DO);
+  w.value(4, "tns:DataOd", period.DATA_OD);
+  w.value(4, "tns:DataDo", period.DATA_DO);
   w.value(4, "tns:DomyslnyKodWaluty", "PLN");
   w.value(4, "tns:KodUrzedu", rtrim(filing_field("KOD_US")));
   w.end(2, "tns:Naglowek");
@@ -483,12 +483,12 @@ void write_rows(DocumentWriter& w, Table& jpk) {
 
 }  // namespace
 
-void EXPORT_JPK_VAT(Runtime& rt) {
+void EXPORT_JPK_VAT(Runtime& rt, const ReadPeriod& period) {
   rt.vars.DATA_WYT = generation_time(rt.clock.now());
   DocumentWriter w(rt);
   w.raw(kDeclaration);
   w.raw(kRoot);
-  write_header_and_subject(w, rt);
+  write_header_and_subject(w, rt, period);
   // Row texts come from the source files, which are UTF-8 already: no conversion from here.
   rt.vars.J_USUN_PL = "0";
   if (Table* jpk = rt.tables.slot(kJpkSlot)) write_rows(w, *jpk);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/amounts.h"
+#include "app/czyt_xml_jpk.h"
 #include "app/filing_table.h"
 #include "app/polish_letters.h"
 #include "app/xml_text.h"
@@ -15,9 +16,9 @@ namespace app {
 
 using platform::Runtime;
 
-// Writes the merged document through the report output from the session variables, the
-// company table ("firma"), the filing data table ("firmajpk") and the merge work table.
-// Sets DATA_WYT to the time of writing and leaves J_USUN_PL at "0".
-void EXPORT_JPK_VAT(Runtime& rt);
+// Writes the merged document through the report output from the period the reader found,
+// the session variables, the company table ("firma"), the filing data table ("firmajpk")
+// and the merge work table. Sets DATA_WYT to the time of writing and leaves J_USUN_PL at "0".
+void EXPORT_JPK_VAT(Runtime& rt, const ReadPeriod& period);
 
 }  // namespace app

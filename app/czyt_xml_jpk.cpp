@@ -167,11 +167,11 @@ class FileReader {
     const LineScan scan = scan_line(line);
     if (kind == 'D') {
       if (head.begins_with("<TNS:DATAOD")) {
-        rt_.vars.DATA_OD.assign(scan.value(line));
+        summary_.data_od.emplace(scan.value(line));
         return true;
       }
       if (head.begins_with("<TNS:DATADO")) {
-        rt_.vars.DATA_DO.assign(scan.value(line));
+        summary_.data_do.emplace(scan.value(line));
         return true;
       }
     }

@@ -2,6 +2,7 @@
 // file into the merge work table, line by line; CYFRY keeps the digits of a text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,22 @@ struct ReadSummary {
   int values_cut = 0;   // values cut to their field's width
   bool capped = false;  // reading stopped at the line cap
   bool write_failed = false;
+  // The period the file states (its DataOd and DataDo lines), where it states one.
+  std::optional<std::string> data_od, data_do;
 };
 
-// Reads one source file: every line is copied to the report output, DATA_OD and DATA_DO
-// are taken from the header, every sales row goes through the row buffer into the merge
+// The period the document states: what the last file read that stated it gave.
+struct ReadPeriod {
+  std::string DATA_OD, DATA_DO;
+  // A file read overwrites what earlier files stated, where it states anything.
+  void take(const ReadSummary& read) {
+    if (read.data_od) DATA_OD = *read.data_od;
+    if (read.data_do) DATA_DO = *read.data_do;
+  }
+};
+
+// Reads one source file: every line is copied to the report output, the period is taken
+// from the header (into the summary), every sales row goes through the row buffer into the merge
 // work table. Lines end at LF (a CR before it is dropped). Tells the user, in the message
 // window, when the file cannot be opened, is stopped at the line cap, had values cut,
 // gave no sales row, or a row could not be stored. Screen, current slot and row are kept.

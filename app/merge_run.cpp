@@ -66,6 +66,7 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt, MergeSession& v,
       const long before = work ? work->reccount() : 0;
       report::VIEW_DRUK(rt, steps, "Czyt_XML_JPK", rt.vars.PLIK, {to_read});
       if (work) add_work_table_rows(*checks, rt, before + 1, work->reccount());
+      v.period.take(last);
       read.push_back({shown, last});
       if (last.write_failed) return read;
     }
@@ -160,14 +161,15 @@ void check_document(platform::Runtime& rt, const report::StepTable& steps,
 
 }  // namespace
 
-report::StepTable merge_steps(ReadSummary* last_read) {
+report::StepTable merge_steps(ReadSummary* last_read, const ReadPeriod* period) {
   report::StepTable steps;
   steps.add("Czyt_XML_JPK", [last_read](platform::Runtime& rt, std::vector<std::string>& params) {
     ReadSummary summary = CZYT_XML_JPK(rt, params.empty() ? std::string() : params[0]);
     if (last_read) *last_read = summary;
   });
-  steps.add("Export_jpk_vat",
-            [](platform::Runtime& rt, std::vector<std::string>&) { EXPORT_JPK_VAT(rt); });
+  steps.add("Export_jpk_vat", [period](platform::Runtime& rt, std::vector<std::string>&) {
+    EXPORT_JPK_VAT(rt, period ? *period : ReadPeriod{});
+  });
   return steps;
 }
 
@@ -186,7 +188,7 @@ void merge_run(platform::Runtime& rt) {
 }
 
 void merge_run(platform::Runtime& rt, MergeSession& v) {
-  const report::StepTable steps = merge_steps();
+  const report::StepTable steps = merge_steps(nullptr, &v.period);
 
   std::vector<std::string> listed;
   v.II = DBU_JPK(rt, &listed);

@@ -13,8 +13,9 @@ namespace app {
 
 // The two steps the report runner can run: "Czyt_XML_JPK" (one parameter, the source
 // file) and "Export_jpk_vat".
-// A reading step also leaves what it read in *last_read when given.
-report::StepTable merge_steps(ReadSummary* last_read = nullptr);
+// A reading step also leaves what it read in *last_read when given; the writing step states
+// *period (none: an empty period).
+report::StepTable merge_steps(ReadSummary* last_read = nullptr, const ReadPeriod* period = nullptr);
 
 // The document's path from the folder typed at the prompt: trimmed, one trailing "\"
 // dropped; blank gives JPK_VAT.XML in the current folder, a drive alone "D:\JPK_VAT.XML".
@@ -28,6 +29,7 @@ struct MergeSession {
   int J = 0;             // running number of the file being read
   std::string PLIK2;     // name of the source file being read, as the folder holds it
   std::string M_FOLDER;  // output folder as typed
+  ReadPeriod period;     // DATA_OD and DATA_DO: the period of the last file that stated one
 };
 
 void merge_run(platform::Runtime& rt);

@@ -33,8 +33,6 @@ void create_session_variables(Runtime& rt) {
   v.J_USUN_PL = "1";
   v.M_CEL = "1";
   v.DATA_WYT = generation_time(rt.clock.now());
-  v.DATA_OD.clear();
-  v.DATA_DO.clear();
   v.POLE.clear();
   v.PX.clear();
   v.PY.clear();

@@ -73,12 +73,15 @@ int merge(const fs::path& dir, int files) {
   if (!rt.tables.use(list, "aa", platform::dbf::Mode::kExclusive)) return 3;
   for (int i = 0; i < files; ++i) rt.tables.append_blank();
   long rows = 0;
+  app::ReadPeriod period;
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = cpu_now();
   for (int i = 0; i < files; ++i) {
     rt.tables.current()->go(i + 1);
     if (!rt.out.set_printer_file("ROB\\JPK_01.XML")) return 4;
-    rows += app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml").rows;
+    const app::ReadSummary read = app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml");
+    rows += read.rows;
+    period.take(read);
     if (!rt.out.close_printer_file()) return 5;
   }
   const double reading = seconds_since(t0), reading_cpu = cpu_now() - cpu0;
@@ -86,7 +89,7 @@ int merge(const fs::path& dir, int files) {
   const auto t1 = std::chrono::steady_clock::now();
   const double cpu1 = cpu_now();
   if (!rt.out.set_printer_file("jpk_vat.xml")) return 7;
-  app::EXPORT_JPK_VAT(rt);
+  app::EXPORT_JPK_VAT(rt, period);
   if (!rt.out.close_printer_file()) return 8;
   std::printf(
       "  %d file(s): reading %.3f s (cpu %.3f s), writing the document %.3f s (cpu %.3f s)\n",

@@ -50,9 +50,10 @@ int merge(const fs::path& dir, int files, const std::string& out) {
   rt.out.set_echo(false);
   rt.out.set_printer(true);
   rt.files.make_dir("ROB");
+  app::ReadPeriod period;
   for (int i = 0; i < files; ++i) {
     if (!rt.out.set_printer_file("ROB\\JPK_01.XML")) return 4;
-    app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml");
+    period.take(app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml"));
     if (!rt.out.close_printer_file()) return 5;
   }
   if (!app::open_company_table(rt)) return 6;
@@ -75,7 +76,7 @@ int merge(const fs::path& dir, int files, const std::string& out) {
   filing->unlock();
   rt.vars.M_CEL = "1";
   if (!rt.out.set_printer_file(out)) return 7;
-  app::EXPORT_JPK_VAT(rt);
+  app::EXPORT_JPK_VAT(rt, period);
   return rt.out.close_printer_file() ? 0 : 8;
 }
 

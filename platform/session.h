@@ -33,8 +33,8 @@ struct Session {
   std::string J_USUN_PL = "1";  // Polish letter conversion option of the document writer
   std::string M_CEL = "1";      // purpose of the filing: 1 new, 2 correction
   std::string DATA_WYT;         // generation time yyyy-mm-ddThh:mm:ss
-  std::string DATA_OD;          // period taken from the source files
-  std::string DATA_DO;
+  // Written and never read: kept as the documented trace of the last amount line read (POLE)
+  // and of the last field a row append filled (PX) from its row-buffer member (PY).
   std::string POLE;  // row-buffer member the reader fills with an amount
   std::string PX;    // table field being filled during a row append
   std::string PY;    // row-buffer member that supplies it

@@ -48,11 +48,12 @@ struct Export {
     f.emplace("NR_DOK", "FV/1");
     for (const auto& [name, value] : f) ASSERT_TRUE(jpk->put(name, value)) << name;
   }
+  app::ReadPeriod period;  // the period the document states
   std::string document() {
     t.rt.out.set_echo(false);
     EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
     t.rt.out.set_printer(true);
-    app::EXPORT_JPK_VAT(t.rt);
+    app::EXPORT_JPK_VAT(t.rt, period);
     EXPECT_TRUE(t.rt.out.close_printer_file());
     t.rt.out.set_printer(false);
     return read_file(t.file("jpk_vat.xml"));
@@ -133,8 +134,7 @@ TEST(Export, HeaderAndSubjectFromSessionAndCompanyTables) {
   Export e;
   e.t.clock.set({2026, 12, 9, 23, 59, 7, 0});
   e.t.rt.vars.M_CEL = "2";
-  e.t.rt.vars.DATA_OD = "2016-08-01";
-  e.t.rt.vars.DATA_DO = "2016-08-31";
+  e.period = {"2016-08-01", "2016-08-31"};
   e.t.rt.vars.J_USUN_PL = "1";
   e.company({{"NODB", " Firma"},
              {"NODB1", "Druga"},
@@ -492,7 +492,7 @@ TEST(Export, WorksWithoutCompanyTablesAndLeavesTheWorkTableAtItsEnd) {
   ASSERT_TRUE(app::TWORZ_JPK_DBF(t.rt));
   ASSERT_TRUE(app::DODAJ_ZMIENNE(t.rt));
   t.rt.out.set_echo(false);
-  app::EXPORT_JPK_VAT(t.rt);
+  app::EXPORT_JPK_VAT(t.rt, app::ReadPeriod{});
   EXPECT_TRUE(t.rt.tables.slot(app::kJpkSlot)->eof());
 }
 

@@ -33,7 +33,7 @@ class GoldenMerge : public testing::Test {
       std::filesystem::copy_file(fixture(name), t.file(name));
       ASSERT_TRUE(t.rt.out.set_printer_file(std::string("raport_") + name));
       t.rt.out.set_printer(true);
-      app::CZYT_XML_JPK(t.rt, name);
+      period.take(app::CZYT_XML_JPK(t.rt, name));
       ASSERT_TRUE(t.rt.out.close_printer_file());
     }
   }
@@ -76,11 +76,12 @@ class GoldenMerge : public testing::Test {
     t.clock.set({2026, 12, 9, 23, 43, 41, 0});
     EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
     t.rt.out.set_printer(true);
-    app::EXPORT_JPK_VAT(t.rt);
+    app::EXPORT_JPK_VAT(t.rt, period);
     EXPECT_TRUE(t.rt.out.close_printer_file());
     return read_file(t.file("jpk_vat.xml"));
   }
 
+  app::ReadPeriod period;  // as the merge run keeps it over the files read
   TestRuntime t;
 };
 
@@ -160,5 +161,5 @@ TEST_F(GoldenMerge, UtfTextAndEntitiesReachTheTableUnchanged) {
   EXPECT_EQ(field(1, "ADRES"), "ul. Floriańska 3, 31-019 Kraków");
   EXPECT_EQ(field(1, "K20"), "230.00");
   EXPECT_EQ(field(7, "K20"), "2.30");
-  EXPECT_EQ(t.rt.vars.DATA_OD, "2016-08-01");
+  EXPECT_EQ(period.DATA_OD, "2016-08-01");
 }

@@ -39,9 +39,12 @@ struct Reader {
     app::create_row_buffer(t.rt);
     EXPECT_TRUE(app::TWORZ_JPK_DBF(t.rt));
   }
+  app::ReadPeriod period;  // as the merge run keeps it over the files read
   app::ReadSummary read(const std::string& name, std::string_view bytes) {
     write_file(t.file(name), bytes);
-    return app::CZYT_XML_JPK(t.rt, name);
+    const app::ReadSummary s = app::CZYT_XML_JPK(t.rt, name);
+    period.take(s);
+    return s;
   }
   // Sends the report output into a file, as the report runner does.
   void capture_report() {
@@ -154,8 +157,8 @@ TEST(JpkReader, HeaderPeriodOfTheLastFileThatStatesIt) {
   r.read("b.xml",
          lines({"  <tns:DataOd>2016-08-01</tns:DataOd>", "\t<tns:DataDo>2016-08-31</tns:DataDo>"}));
   r.read("c.xml", sales_row("1", "bez okresu"));
-  EXPECT_EQ(r.t.rt.vars.DATA_OD, "2016-08-01");
-  EXPECT_EQ(r.t.rt.vars.DATA_DO, "2016-08-31");
+  EXPECT_EQ(r.period.DATA_OD, "2016-08-01");
+  EXPECT_EQ(r.period.DATA_DO, "2016-08-31");
 }
 
 TEST(JpkReader, RowsOfSeveralFilesAreRenumberedInReadingOrder) {

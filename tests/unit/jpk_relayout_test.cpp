@@ -52,6 +52,7 @@ struct Merge {
 
 Merge merge(const std::vector<std::pair<std::string, std::string>>& files) {
   TestRuntime t;
+  app::ReadPeriod period;
   app::create_session_variables(t.rt);
   app::create_row_buffer(t.rt);
   EXPECT_TRUE(app::TWORZ_JPK_DBF(t.rt));
@@ -60,7 +61,7 @@ Merge merge(const std::vector<std::pair<std::string, std::string>>& files) {
     write_file(t.file(name), bytes);
     EXPECT_TRUE(t.rt.out.set_printer_file("raport.txt"));
     t.rt.out.set_printer(true);
-    app::CZYT_XML_JPK(t.rt, name);
+    period.take(app::CZYT_XML_JPK(t.rt, name));
     EXPECT_TRUE(t.rt.out.close_printer_file());
   }
   EXPECT_TRUE(app::open_company_table(t.rt));
@@ -70,11 +71,11 @@ Merge merge(const std::vector<std::pair<std::string, std::string>>& files) {
   EXPECT_TRUE(app::open_filing_table(t.rt));
   EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
   t.rt.out.set_printer(true);
-  app::EXPORT_JPK_VAT(t.rt);
+  app::EXPORT_JPK_VAT(t.rt, period);
   EXPECT_TRUE(t.rt.out.close_printer_file());
   t.rt.tables.close_all();
   return {read_file(t.file("jpk_rob/jpk01.dbf")), read_file(t.file("jpk_vat.xml")),
-          t.rt.vars.DATA_OD + ".." + t.rt.vars.DATA_DO};
+          period.DATA_OD + ".." + period.DATA_DO};
 }
 
 std::string fixture(const char* name) {

@@ -16,7 +16,6 @@ TEST(Startup, GenerationTimeAlwaysUsesTwoDigits) {
 TEST(Startup, SessionVariablesStartWithTheirValues) {
   TestRuntime t({2027, 3, 1, 8, 5, 9, 0});
   t.rt.vars.J_USUN_PL = "2";
-  t.rt.vars.DATA_OD = "x";
   app::apply_session_settings(t.rt);
   app::create_session_variables(t.rt);
   app::create_row_buffer(t.rt);
@@ -25,8 +24,6 @@ TEST(Startup, SessionVariablesStartWithTheirValues) {
   EXPECT_EQ(v.J_USUN_PL, "1");
   EXPECT_EQ(v.M_CEL, "1");
   EXPECT_EQ(v.DATA_WYT, "2027-03-01T08:05:09");
-  EXPECT_EQ(v.DATA_OD, "");
-  EXPECT_EQ(v.DATA_DO, "");
   EXPECT_EQ(v.POLE, "");
   EXPECT_FALSE(t.rt.screen.cursor_on());
   EXPECT_EQ(t.rt.screen.color(), "");
