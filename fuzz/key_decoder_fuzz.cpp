@@ -9,6 +9,7 @@
 //   0xF1 a b    the curses key code (a << 8 | b)
 //   0xF2        a pause: the source has nothing for one wait
 // fuzz-sources: platform/posix/key_decoder.cpp platform/cp852.cpp platform/keys.cpp
+// fuzz-sources: platform/key_names.cpp
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 

@@ -8,7 +8,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/key_names.h"
+
 namespace platform::posix {
+
+using platform::char_key_code;
+using platform::function_key_code;
+using platform::kModAlt;
+using platform::kModCtrl;
+using platform::kModMeta;
+using platform::kModShift;
+using platform::named_key_code;
+using platform::NamedKey;
 
 // One unit of terminal input: a Unicode character, or a curses key code (KEY_UP ...).
 struct Input {
@@ -26,26 +37,10 @@ class InputSource {
   virtual std::optional<Input> next(int timeout_ms) = 0;
 };
 
-// Keys with a name, and the modifier bits terminals report with them (the xterm modifier
-// parameter minus one; the meta bit counts as Alt).
-enum class NamedKey { kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kF1 };
-constexpr int kModShift = 1, kModAlt = 2, kModCtrl = 4, kModMeta = 8;
-
-// The program code of a named key; function keys are kF1 plus 0..11 (F1..F12). Modifiers
-// without a code of their own give the plain key; F11 and F12 have no code (kNone).
-int named_key_code(NamedKey named, int modifiers);
-inline int function_key_code(int n, int modifiers) {
-  return named_key_code(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1), modifiers);
-}
-
 // The program code of an escape sequence given without its ESC: CSI ("[1;5D", "[15;3~"),
 // SS3 ("OP", "Oq"), the Linux console's F-keys ("[[A") and rxvt's ("[5^", "Od").
 // kNone when the sequence means nothing to the program.
 int sequence_key_code(std::string_view body, int extra_modifiers = 0);
-
-// A typed character as a program code: its code page 852 byte (DEL is Backspace);
-// kNone for NUL and characters code page 852 lacks.
-int char_key_code(char32_t ch);
 
 // Tells which curses code the terminal description gives a key capability ("kLFT5");
 // 0 when it has none.
