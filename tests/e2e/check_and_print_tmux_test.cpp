@@ -15,15 +15,6 @@ namespace {
 
 const std::string kProgram = std::string(SPAJAK_BINARY_DIR) + "/spajak";
 
-// Marks both source files and waits for the first reading viewer.
-void select_both(TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT")) << tmux.screen();
-  for (const char* k : {"Space", "Down", "Space"}) tmux.send(k);
-  ASSERT_TRUE(tmux.wait_for_text("ilosc pozycji: 2")) << tmux.screen();
-  tmux.send("Escape");
-  ASSERT_TRUE(tmux.wait_for_text("2026-12-01T09:00:00")) << tmux.screen();
-}
-
 TEST(CheckTmux, ADocumentThatFailsTheSchemaEndsWithItsErrors) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;
@@ -33,15 +24,8 @@ TEST(CheckTmux, ADocumentThatFailsTheSchemaEndsWithItsErrors) {
   fs::create_directories(t.file("c"));
   TmuxSession tmux(t.dir.path().string(),
                    "SPAJAK_DRIVE_C=" + t.file("c").string() + " " + kProgram);
-  ASSERT_NO_FATAL_FAILURE(select_both(tmux));
-  tmux.send("Escape");
-  ASSERT_TRUE(tmux.wait_for_text("2026-12-02T10:30:00")) << tmux.screen();
-  tmux.send("Escape");
-  ASSERT_TRUE(tmux.wait_for_text("EDYCJA DANYCH O FIRMIE")) << tmux.screen();
-  tmux.send("NPage");
-  ASSERT_TRUE(tmux.wait_for_text("Edycja danych do exportu plikow jpk")) << tmux.screen();
-  tmux.send("NPage");
-  ASSERT_TRUE(tmux.wait_for_text("zapisac w folderze:")) << tmux.screen();
+  ASSERT_NO_FATAL_FAILURE(mark_both_files(tmux));
+  ASSERT_NO_FATAL_FAILURE(reach_folder_prompt(tmux));
   tmux.send("Enter");
   ASSERT_TRUE(tmux.wait_for_text("<tns:JPK")) << tmux.screen();  // the document viewer
   tmux.send("Escape");
@@ -68,7 +52,7 @@ TEST(PrintTmux, F5InTheReadingViewerPrintsToTheScheduler) {
   write_file(t.file("vat.ini"),
              std::string("[System]\r\nPrinterName=") + CupsFixture::kRawQueue + "\r\n");
   TmuxSession tmux(t.dir.path().string(), "CUPS_SERVER=" + cups.server() + " " + kProgram);
-  ASSERT_NO_FATAL_FAILURE(select_both(tmux));
+  ASSERT_NO_FATAL_FAILURE(mark_both_files(tmux));
   tmux.send("F5");
   ASSERT_TRUE(tmux.wait_for_text("PRZYGOTUJ  DRUKARKE")) << tmux.screen();
   tmux.send("Enter");

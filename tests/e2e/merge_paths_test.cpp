@@ -146,9 +146,7 @@ TEST_F(MergeRun, AMarkedFileThatCannotBeReadIsToldAndTheOtherIsMerged) {
   t.term.type(key::kEsc);  // the reading report of b.xml
   // One window names the file left out before the forms, and waits for a key.
   std::string left_out;
-  t.term.at_next_wait([&](const platform::Screen& s) {
-    for (int r = 0; r < platform::kRows; ++r) left_out += s.text(r) + "\n";
-  });
+  t.term.at_next_wait([&](const platform::Screen& s) { left_out = s.dump_utf8(); });
   t.term.type(' ');
   confirm_forms();
   t.term.type(key::kEnter);
@@ -249,9 +247,7 @@ TEST_F(MergeRun, ADocumentThatFailsTheSchemaIsToldWithItsErrors) {
   t.term.type(key::kEnter);  // the default folder
   t.term.type(key::kEsc);    // the document viewer
   std::string window, report_viewer;
-  t.term.at_next_wait([&](const platform::Screen& s) {
-    for (int r = 0; r < platform::kRows; ++r) window += s.text(r) + "\n";
-  });
+  t.term.at_next_wait([&](const platform::Screen& s) { window = s.dump_utf8(); });
   t.term.type(' ');
   t.term.at_next_wait([&](const platform::Screen& s) { report_viewer = s.text(24); });
   t.term.type(key::kEsc);
@@ -272,9 +268,7 @@ TEST_F(MergeRun, TheSameFileMarkedTwiceIsNamedAndTheDocumentIsUnchanged) {
                       fs::last_write_time(t.file("b.xml")) + std::chrono::hours(1));
   std::string window;
   t.term.type({' ', key::kDown, ' ', key::kDown, ' ', key::kEsc, key::kEsc, key::kEsc, key::kEsc});
-  t.term.at_next_wait([&](const platform::Screen& s) {
-    for (int r = 0; r < platform::kRows; ++r) window += s.text(r) + "\n";
-  });
+  t.term.at_next_wait([&](const platform::Screen& s) { window = s.dump_utf8(); });
   t.term.type(' ');
   confirm_forms();
   t.term.type(key::kEnter);

@@ -76,17 +76,8 @@ TEST(TerminalSignals, AClosedTerminalEndsTheProgramBeforeItWritesAnything) {
     fs::create_directories(t.file("c"));
     TmuxSession tmux(t.dir.path().string(), "SPAJAK_DRIVE_C=" + t.file("c").string() + " " +
                                                 started_with_pid(t.file("pid"), before));
-    ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT")) << tmux.screen();
-    for (const char* k : {"Space", "Down", "Space", "Escape"}) tmux.send(k);
-    ASSERT_TRUE(tmux.wait_for_text("Keys:")) << tmux.screen();
-    tmux.send("Escape");
-    ASSERT_TRUE(tmux.wait_for_text("2026-12-02T10:30:00")) << tmux.screen();
-    tmux.send("Escape");
-    ASSERT_TRUE(tmux.wait_for_text("EDYCJA DANYCH O FIRMIE")) << tmux.screen();
-    tmux.send("NPage");
-    ASSERT_TRUE(tmux.wait_for_text("Edycja danych do exportu plikow jpk")) << tmux.screen();
-    tmux.send("NPage");
-    ASSERT_TRUE(tmux.wait_for_text("zapisac w folderze:")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(mark_both_files(tmux));
+    ASSERT_NO_FATAL_FAILURE(reach_folder_prompt(tmux));
     const pid_t pid = read_pid(t.file("pid"));
     tmux.kill_pane();
     EXPECT_TRUE(ends(pid)) << "hang-up " << (before.empty() ? "delivered" : "ignored");

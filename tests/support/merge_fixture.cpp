@@ -10,6 +10,7 @@
 #include "app/firma.h"
 #include "platform/cp852.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/tmux_session.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,25 @@ int validate_jpk(const fs::path& doc, std::string* output) {
                          (schema / "Schemat_JPK_VAT(1)_v1-0.xsd").string() + "' '" + doc.string() +
                          "'",
                      output);
+}
+
+void mark_both_files(TmuxSession& tmux) {
+  ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT")) << tmux.screen();
+  for (const char* k : {"Space", "Down", "Space"}) tmux.send(k);
+  ASSERT_TRUE(tmux.wait_for_text("ilosc pozycji: 2")) << tmux.screen();
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.wait_for_text("2026-12-01T09:00:00")) << tmux.screen();
+}
+
+void reach_folder_prompt(TmuxSession& tmux) {
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.wait_for_text("2026-12-02T10:30:00")) << tmux.screen();
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.wait_for_text("EDYCJA DANYCH O FIRMIE")) << tmux.screen();
+  tmux.send("NPage");
+  ASSERT_TRUE(tmux.wait_for_text("Edycja danych do exportu plikow jpk")) << tmux.screen();
+  tmux.send("NPage");
+  ASSERT_TRUE(tmux.wait_for_text("zapisac w folderze:")) << tmux.screen();
 }
 
 }  // namespace testing_support

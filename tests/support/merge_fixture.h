@@ -11,6 +11,14 @@ namespace testing_support {
 
 void prepare_merge_folder(platform::Runtime& rt);
 
+class TmuxSession;
+
+// In the program started on that folder in a real terminal: marks both files and waits for
+// the first reading viewer.
+void mark_both_files(TmuxSession& tmux);
+// From there: leaves both reading viewers, confirms both forms and waits for the folder prompt.
+void reach_folder_prompt(TmuxSession& tmux);
+
 // xmllint against the official schema; 0 when the document validates.
 int validate_jpk(const std::filesystem::path& doc, std::string* output);
 
