@@ -20,7 +20,7 @@ class CompanyForm : public ::testing::Test {
  protected:
   void SetUp() override {
     app::apply_session_settings(t.rt);
-    app::create_session_variables(t.rt);
+    app::create_session_variables(t.rt, doc);
   }
   // The first record's field, read back from a fresh open of the table.
   std::string stored(const char* field) {
@@ -34,6 +34,7 @@ class CompanyForm : public ::testing::Test {
     return table->get(std::string_view(field));
   }
   TestRuntime t{{2027, 3, 1, 8, 5, 9, 0}};
+  app::JpkSession doc;
 };
 
 }  // namespace
@@ -42,7 +43,7 @@ TEST_F(CompanyForm, ANewTableGetsOneBlankRecordAndTheFormShowsItsLayout) {
   std::string screen;
   t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_NE(screen.find("                          EDYCJA DANYCH O FIRMIE"), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("  Nazwa firmy (1 wiersz): "), std::string::npos);
@@ -70,7 +71,7 @@ TEST_F(CompanyForm, TypedValuesReachTheTableWithMasksApplied) {
   t.term.type_text("22 1");
   t.term.type(key::kEnter);
   t.term.type(key::kPgDn);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(stored("NODB"), "Firma A" + std::string(23, ' '));
   EXPECT_EQ(stored("KODB"), "00-950");
   EXPECT_EQ(stored("MODB").substr(0, 4), platform::cp852::from_utf8("Łódź"));
@@ -86,36 +87,37 @@ TEST_F(CompanyForm, ConditionsKeepTheCursorInTheConversionAndPurposeFields) {
   t.term.type({key::kHome, key::kDel, key::kEnter});  // a blank means no conversion
   t.term.type({key::kDel, '3', key::kEnter});         // refused
   t.term.type({key::kHome, key::kDel, '2', key::kEnter});
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(where, "17");
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, " ");
-  EXPECT_EQ(t.rt.vars.M_CEL, "2");
+  EXPECT_EQ(doc.J_USUN_PL, " ");
+  EXPECT_EQ(doc.M_CEL, "2");
 }
 
 TEST_F(CompanyForm, EscWritesNothingButKeepsAConfirmedOption) {
   ASSERT_TRUE(app::open_company_table(t.rt));
   t.rt.tables.current()->put("NODB", "Stara nazwa");
   t.rt.tables.current()->commit();
-  t.rt.vars.J_USUN_PL = "2";
+  doc.J_USUN_PL = "2";
   t.term.type_text("Nowa");
   for (int i = 0; i < 8; ++i) t.term.type(key::kEnter);
   t.term.type({key::kDel, '2', key::kEnter});  // the option is confirmed
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::ED_FIRMY(t.rt));
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, "2");
-  EXPECT_EQ(t.rt.vars.M_CEL, "1");  // always starts at 1
+  ASSERT_TRUE(app::ED_FIRMY(t.rt, doc));
+  EXPECT_EQ(doc.J_USUN_PL, "2");
+  EXPECT_EQ(doc.M_CEL, "1");  // always starts at 1
   EXPECT_EQ(stored("NODB").substr(0, 11), "Stara nazwa");
 }
 
 TEST_F(CompanyForm, AnExistingTableWithoutRecordsGetsABlankOne) {
   ASSERT_TRUE(app::TWORZ_FIRMA(t.rt));
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(stored("BMR"), "     ");
 }
 
 TEST(FilingForm, ANewTableShowsEightEmptyFieldsAndSavesWhatIsTyped) {
   TestRuntime t;
+  app::JpkSession doc;
   std::string screen;
   t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
   t.term.type_text("12345");  // the office code takes four characters
@@ -136,6 +138,7 @@ TEST(FilingForm, ANewTableShowsEightEmptyFieldsAndSavesWhatIsTyped) {
 
 TEST(FilingForm, EscWritesNothing) {
   TestRuntime t;
+  app::JpkSession doc;
   ASSERT_TRUE(app::open_filing_table(t.rt));
   auto* table = t.rt.tables.current();
   ASSERT_TRUE(table->lock_record());
@@ -153,7 +156,7 @@ TEST(FilingForm, EscWritesNothing) {
 TEST_F(CompanyForm, ATypedOptionReplacesTheOneShown) {
   for (int i = 0; i < 8; ++i) t.term.type(key::kEnter);
   t.term.type({'2', key::kEnter, '2', key::kEnter});
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, "2");
-  EXPECT_EQ(t.rt.vars.M_CEL, "2");
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
+  EXPECT_EQ(doc.J_USUN_PL, "2");
+  EXPECT_EQ(doc.M_CEL, "2");
 }
