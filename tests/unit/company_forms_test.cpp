@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "platform/cp852.h"
 #include "platform/keys.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_runtime.h"
 
 using namespace testing_support;
@@ -41,19 +42,34 @@ class CompanyForm : public ::testing::Test {
 
 TEST_F(CompanyForm, ANewTableGetsOneBlankRecordAndTheFormShowsItsLayout) {
   std::string screen;
-  t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
+  t.term.at_next_wait([&](const platform::Screen& s) { screen = testing_support::screen_text(s); });
   t.term.type(key::kEsc);
   ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
-  EXPECT_NE(screen.find("                          EDYCJA DANYCH O FIRMIE"), std::string::npos)
-      << screen;
-  EXPECT_NE(screen.find("  Nazwa firmy (1 wiersz): "), std::string::npos);
-  EXPECT_NE(screen.find("  Kod pocztowy          :   -   "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("NIP: "), std::string::npos);
-  EXPECT_NE(screen.find("  ────"), std::string::npos);
-  EXPECT_NE(screen.find("  Konwertowac polskie zn. [1,2] : 1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("  1-Lat->UTF8,2-Maz->UTF8"), std::string::npos);
-  EXPECT_NE(screen.find("  Cel złożenia [1,2]: 1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("      1-nowe zgłoszenie"), std::string::npos);
+  EXPECT_EQ(screen, testing_support::screen_rows({
+                        "                          EDYCJA DANYCH O FIRMIE",
+                        "",
+                        "  Nazwa firmy (1 wiersz):",
+                        "              (2 wiersz):",
+                        "              (3 wiersz):",
+                        "  Kod pocztowy          :   -",
+                        "  Miejscowosc           :",
+                        "  Ulica                 :                          NIP:",
+                        "  Telefon               :",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "  " + testing_support::repeated("─", 76),
+                        "  Konwertowac polskie zn. [1,2] : 1",
+                        "  1-Lat->UTF8,2-Maz->UTF8",
+                        "",
+                        "  Cel złożenia [1,2]: 1",
+                        "      1-nowe zgłoszenie",
+                        "      2-korekta",
+                    }));
   EXPECT_TRUE(t.rt.screen.cursor_on());
   EXPECT_EQ(stored("BMR"), "03.27");
   EXPECT_EQ(stored("NODB"), std::string(30, ' '));
@@ -117,17 +133,30 @@ TEST_F(CompanyForm, AnExistingTableWithoutRecordsGetsABlankOne) {
 
 TEST(FilingForm, ANewTableShowsEightEmptyFieldsAndSavesWhatIsTyped) {
   TestRuntime t;
-  app::JpkSession doc;
   std::string screen;
-  t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
+  t.term.at_next_wait([&](const platform::Screen& s) { screen = testing_support::screen_text(s); });
   t.term.type_text("12345");  // the office code takes four characters
   t.term.type(key::kEnter);
   t.term.type_text("012345678");
   t.term.type(key::kPgDn);
   ASSERT_TRUE(app::DANE_FIRMAJPK(t.rt));
-  EXPECT_NE(screen.find("     Edycja danych do exportu plikow jpk"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("     Kod urzedu  :     "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("     Poczta      : "), std::string::npos);
+  EXPECT_EQ(screen, testing_support::screen_rows({
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "     Edycja danych do exportu plikow jpk",
+                        "",
+                        "     Kod urzedu  :",
+                        "     Regon       :",
+                        "     Wojewodztwo :",
+                        "     Powiat      :",
+                        "     Gmina       :",
+                        "     Ulica       :",
+                        "     Nr domu     :",
+                        "     Poczta      :",
+                    }));
   auto* table = t.rt.tables.slot(201);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->reccount(), 1);
