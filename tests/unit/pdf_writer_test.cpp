@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lib/report/pdf_text.h"
+#include "tests/support/skip_on_windows.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -278,6 +279,7 @@ struct Golden {
 };
 
 TEST(PdfGolden, MatchesTheExpectedFilesByteForByte) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   const std::vector<Golden> goldens = {
       {"lines61", 2, {"Linia 1\n", "Linia 60\n", "Linia 61\n"}},
       {"zazolc",
@@ -327,6 +329,7 @@ TEST(PdfGolden, SecondPageOfSixtyOneLinesHoldsOneLineAndFiftyNineEmptyOnes) {
 // 100, 101 and 102 pages: the object numbers change after the hundredth page; compared
 // with the expected files make_goldens.py writes for them.
 TEST(PdfGolden, HundredAndMorePages) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   const std::string script = (testing_support::fixtures_dir() / "pdf" / "make_goldens.py").string();
   ASSERT_EQ(run_command("python3 '" + script + "' --big '" + tmp.path().string() + "'"), 0);
@@ -345,6 +348,7 @@ TEST(PdfGolden, HundredAndMorePages) {
 
 // A long merged document in UTF-8: 1 500 pages, checked whole by qpdf and by page count.
 TEST(PdfGolden, LargeUtf8ReportGivesAValidPdf) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   std::string report = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   for (int i = 1; report.size() < 9'000'000 && i < 60 * 1500; ++i)
@@ -359,6 +363,7 @@ TEST(PdfGolden, LargeUtf8ReportGivesAValidPdf) {
 }
 
 TEST(PdfBadInput, OddReportsGiveValidPdfs) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   std::mt19937 rng(7);
   std::string binary(300'000, '\0');
   for (char& c : binary) c = static_cast<char>(rng());
@@ -390,6 +395,7 @@ TEST(PdfBadInput, OddReportsGiveValidPdfs) {
 // What a reader draws: the accents of the Polish fixture's first line stand above the
 // letters, where the same line without Polish letters leaves the paper white.
 TEST(PdfRendering, AccentMarksAreDrawnAboveTheirLetters) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   const auto polish = write_file(tmp.path() / "polish.pdf", read_file(fixture("utf8.pdf")));
   PdfReportReader plain_reader;
