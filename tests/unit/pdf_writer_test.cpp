@@ -279,7 +279,6 @@ struct Golden {
 };
 
 TEST(PdfGolden, MatchesTheExpectedFilesByteForByte) {
-  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   const std::vector<Golden> goldens = {
       {"lines61", 2, {"Linia 1\n", "Linia 60\n", "Linia 61\n"}},
       {"zazolc",
@@ -306,6 +305,9 @@ TEST(PdfGolden, MatchesTheExpectedFilesByteForByte) {
     const std::string pdf = pdf_of_file(fixture(std::string(g.name) + ".txt"));
     EXPECT_TRUE(pdf == read_file(fixture(std::string(g.name) + ".pdf")))
         << "differs from " << g.name << ".pdf";
+#if defined(_WIN32)
+    continue;  // the checks below use qpdf, pdftotext and pdfinfo, Linux programs
+#endif
     const auto path = write_file(tmp.path() / (std::string(g.name) + ".pdf"), pdf);
     const std::string text = check_and_extract(path);
     for (const std::string& t : g.texts) EXPECT_NE(text.find(t), std::string::npos) << t;
