@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/cp852.h"
 #include "platform/files.h"
 #include "platform/host_name.h"
 #include "platform/os.h"
@@ -79,6 +80,17 @@ TEST(WindowsNames, PolishFoldersAreMadeAndWrittenInto) {
   EXPECT_TRUE(t.rt.files.exists("łódź\\raport.txt"));
   EXPECT_TRUE(t.rt.files.remove("ŁÓDŹ\\RAPORT.TXT"));
   EXPECT_FALSE(fs::exists(file));
+}
+
+// A name typed on the console arrives in code page 852, not UTF-8; it names the same file.
+TEST(WindowsNames, NamesTypedInCodePage852ReachTheirFiles) {
+  TestRuntime t;
+  const std::string typed = platform::cp852::from_utf8("Łódź");
+  ASSERT_NE(typed, "Łódź");
+  ASSERT_TRUE(t.rt.files.make_dir(typed));
+  EXPECT_TRUE(fs::is_directory(t.dir.path() / L"Łódź"));
+  EXPECT_EQ(platform::path_from_utf8(typed), fs::path(L"Łódź"));
+  EXPECT_EQ(platform::utf8_name(fs::path(L"Łódź")), "Łódź");
 }
 
 TEST(WindowsEnvironment, ValuesAndNamesArriveAsUtf8InUpperCase) {
