@@ -93,6 +93,23 @@ TEST(WindowsNames, NamesTypedInCodePage852ReachTheirFiles) {
   EXPECT_EQ(platform::utf8_name(fs::path(L"Łódź")), "Łódź");
 }
 
+// Files past 4 GB: seek_file takes 64-bit offsets (a sparse file, nothing is written).
+TEST(WindowsFiles, SeeksPastFourGigabytes) {
+  TestRuntime t;
+  constexpr int64_t kFar = 5'000'000'000;
+  std::FILE* f = platform::open_file(t.file("duzy.bin"), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(platform::seek_file(f, kFar));
+  std::fputc('x', f);
+  std::fclose(f);
+  EXPECT_EQ(fs::file_size(t.file("duzy.bin")), static_cast<uintmax_t>(kFar + 1));
+  f = platform::open_file(t.file("duzy.bin"), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(platform::seek_file(f, kFar));
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+}
+
 TEST(WindowsEnvironment, ValuesAndNamesArriveAsUtf8InUpperCase) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"Spajak_Test_Miasto", L"Łódź"));
   const platform::Environment env = platform::process_environment();
