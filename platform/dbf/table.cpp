@@ -11,7 +11,10 @@ namespace platform::dbf {
 namespace {
 
 // Lock layout inside the table file: the offsets DOS-era dBase and Clipper programs use, so
-// such programs working on the same folder keep apart from this one. All lie past any data.
+// such programs working on the same folder keep apart from this one. All lie past any data
+// (a table stays far below 1 000 000 000 bytes), which matters on Windows, where locks are
+// mandatory: a locked byte cannot be read or written through another handle, so a lock on
+// data would make other programs' reads of the table fail.
 //   1 000 000 000                    1 byte   header (held while a record is appended)
 //   1 000 000 000 + n                1 byte   record n
 //   1 000 000 000, 1 000 000 000 bytes        whole file (not taken by this program)
