@@ -776,6 +776,41 @@ TEST_F(DbfTest, WriteFailuresAreReportedAndLeaveAReadableTable) {
 }
 #endif
 
+// Records stop before the lock bytes at 1 000 000 000 (Windows locks are mandatory): an
+// append that would reach them fails as "full" and the table stays as it was. A sparse file
+// stands for the big table.
+TEST_F(DbfTest, ATableStopsGrowingBeforeTheLockBytes) {
+  const uint64_t room = (1'000'000'000 - kHeaderLength - 1) / kRecordLength;  // records that fit
+  const uint32_t count = static_cast<uint32_t>(room - 1);
+  for (Mode mode : {Mode::kExclusive, Mode::kShared}) {
+    SCOPED_TRACE(mode == Mode::kShared ? "shared" : "exclusive");
+    std::filesystem::path p = make_table(mode == Mode::kShared ? "s.dbf" : "x.dbf", {"a"});
+    {
+      std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+      const char le[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                          static_cast<char>((count >> 16) & 0xFF),
+                          static_cast<char>((count >> 24) & 0xFF)};
+      f.seekp(4);
+      f.write(le, 4);
+    }
+    std::filesystem::resize_file(p, kHeaderLength + uint64_t{count} * kRecordLength + 1);
+    auto t = open(p, mode);
+    ASSERT_NE(t, nullptr) << last_open_error_;
+    EXPECT_EQ(t->reccount(), static_cast<long>(count));
+    EXPECT_TRUE(t->append_blank()) << t->last_error();  // the last record that fits
+    t->unlock();
+    EXPECT_FALSE(t->append_blank());
+    EXPECT_NE(t->last_error().find("full"), std::string::npos) << t->last_error();
+    EXPECT_TRUE(t->commit()) << t->last_error();
+    t.reset();
+    t = open(p);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->reccount(), static_cast<long>(room));
+    t.reset();
+    std::filesystem::remove(p);
+  }
+}
+
 // ---- Copying ----
 
 TEST_F(DbfTest, CopyTakesEveryLiveRecordAndKeepsThePosition) {
