@@ -43,16 +43,6 @@ bool wildcard_match(std::string_view p, std::string_view n) {
   return pi == p.size();
 }
 
-fs::path path_from_utf8(std::string_view name) {
-  const std::u8string text(reinterpret_cast<const char8_t*>(name.data()), name.size());
-  return fs::path(text);
-}
-
-std::string utf8_name(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 Files::Files(fs::path work_dir, Environment env)
     : work_dir_(std::move(work_dir)), env_(std::move(env)) {}
 

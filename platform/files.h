@@ -16,8 +16,10 @@ namespace platform {
 
 using Environment = std::map<std::string, std::string>;
 
-// A path from a name in UTF-8, the form names have inside the program, and back. On Windows
-// a plain std::string would be read in the ANSI code page instead.
+// A path from a name in UTF-8, the form names have inside the program, and back; neither
+// throws. POSIX names are bytes and pass unchanged. On Windows (where a plain std::string
+// would be read in the ANSI code page) a name that is not UTF-8 was typed on the console and
+// is read as code page 852. Per system: platform/posix/os_posix.cpp, platform/win32/os_win32.cpp.
 std::filesystem::path path_from_utf8(std::string_view name);
 std::string utf8_name(const std::filesystem::path& path);
 

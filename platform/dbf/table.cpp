@@ -11,7 +11,10 @@ namespace platform::dbf {
 namespace {
 
 // Lock layout inside the table file: the offsets DOS-era dBase and Clipper programs use, so
-// such programs working on the same folder keep apart from this one. All lie past any data.
+// such programs working on the same folder keep apart from this one. All lie past any data:
+// a table stops growing before its records would reach the first lock byte (appends then
+// fail as "full"). This matters on Windows, where locks are mandatory: a locked byte cannot
+// be read or written through another handle.
 //   1 000 000 000                    1 byte   header (held while a record is appended)
 //   1 000 000 000 + n                1 byte   record n
 //   1 000 000 000, 1 000 000 000 bytes        whole file (not taken by this program)
@@ -21,6 +24,12 @@ constexpr uint64_t kHeaderLockOffset = kLockBase;
 constexpr uint64_t kModeLockOffset = 0x7FFFFFFF;
 uint64_t record_lock_offset(long recno) {
   return kLockBase + static_cast<uint64_t>(recno);
+}
+
+// Whether a record written at `offset`, with the end-of-file mark after it, stays clear of
+// the lock bytes.
+bool fits_before_locks(uint64_t offset, size_t record_length) {
+  return offset + record_length + 1 <= kLockBase;
 }
 
 // Exclusive tables read ahead and collect appends in buffers of this size: large enough that
@@ -368,6 +377,10 @@ bool Table::append_buffered(std::string_view fields) {
   // A buffer that cannot be written means records already appended are lost: say so
   // rather than go on appending as if they were there.
   if (!store_current()) return false;
+  if (!fits_before_locks(record_offset(count_ + 1), len)) {
+    error_ = path_.string() + ": the table is full";
+    return false;
+  }
   if (append_buffer_.size() + len > kAppendBufferBytes && !flush_appends()) return false;
   record_.assign(len, ' ');
   if (!fields.empty()) std::memcpy(record_.data() + 1, fields.data(), len - 1);
@@ -392,6 +405,10 @@ bool Table::append_blank() {
   }
   bool ok = refresh_count();
   long recno = count_ + 1;
+  if (ok && !fits_before_locks(record_offset(recno), len)) {
+    error_ = path_.string() + ": the table is full";
+    ok = false;
+  }
   bool had_lock = locked_ == recno;
   if (ok && !had_lock) {
     ok = file_->try_lock(record_lock_offset(recno), 1, LockKind::kWrite, &conflict);

@@ -39,6 +39,14 @@ Environment process_environment() {
   return env;
 }
 
+std::filesystem::path path_from_utf8(std::string_view name) {
+  return std::filesystem::path(std::string(name));
+}
+
+std::string utf8_name(const std::filesystem::path& path) {
+  return path.native();
+}
+
 std::filesystem::path drive_root(char letter, const Environment& env) {
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   auto it = env.find(std::string("SPAJAK_DRIVE_") + upper);

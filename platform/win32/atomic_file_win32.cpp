@@ -1,7 +1,8 @@
 // Whole-or-nothing files on Windows: a temporary file in the target's folder
-// (".name.<pid>.<n>.tmp"), FlushFileBuffers, then MoveFileExW over the target. The temporary
-// file is opened without delete sharing, so nobody removes it while it is written; a target
-// that is open in another program cannot be replaced, which the system refuses by itself.
+// (".name.<pid>.<n>.tmp"), FlushFileBuffers, then MoveFileExW over the target. Nobody else
+// may write the temporary file while it is written; it may be deleted, so that a program
+// ending at once removes it with its handle still open. A target that is open in another
+// program cannot be replaced, which the system refuses by itself.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -152,8 +153,8 @@ bool AtomicFile::open(const std::filesystem::path& target) {
                                std::to_string(GetCurrentProcessId()) + "." + std::to_string(n) +
                                ".tmp";
       temporary_ = target.parent_path() / win32::wide_from_utf8(name);
-      h = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      h = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -213,6 +214,10 @@ bool AtomicFile::commit() {
   ::_close(fd_);
   fd_ = -1;
   if (!direct_) {
+    // Windows refuses to replace a read-only file; asked first, so on every file system.
+    const DWORD attributes = GetFileAttributesW(target_.c_str());
+    if (ok && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      ok = fail("zapis do", ERROR_ACCESS_DENIED);
     if (ok && !MoveFileExW(temporary_.c_str(), target_.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       DWORD error = GetLastError();

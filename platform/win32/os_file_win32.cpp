@@ -3,6 +3,8 @@
 // handle), which does no harm here: every lock lies past any data (see platform/dbf/table.cpp).
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/dbf/os_file.h"
 #include "platform/win32/win_text.h"
 

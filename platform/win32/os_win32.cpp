@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cp852.h"
 #include "platform/os.h"
+#include "platform/report_text.h"
 #include "platform/win32/win_text.h"
 
 namespace platform {
@@ -56,6 +58,15 @@ Environment process_environment() {
   }
   FreeEnvironmentStringsW(block);
   return env;
+}
+
+std::filesystem::path path_from_utf8(std::string_view name) {
+  if (report_text::is_utf8(name)) return std::filesystem::path(win32::wide_from_utf8(name));
+  return std::filesystem::path(win32::wide_from_utf8(cp852::to_utf8(name)));
+}
+
+std::string utf8_name(const std::filesystem::path& path) {
+  return win32::utf8_from_wide(path.native());  // a stray surrogate becomes U+FFFD
 }
 
 std::filesystem::path drive_root(char letter, const Environment&) {

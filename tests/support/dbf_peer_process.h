@@ -1,8 +1,103 @@
 // The second process of the lock tests: tests/tools/dbf_peer started with arguments, its
-// stdin and stdout on pipes (see that program for the commands it takes).
+// stdin and stdout on pipes (see that program for the commands it takes). On Windows the
+// peer is dbf_peer.exe, started with CreateProcessW.
 #pragma once
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace testing_support {
+
+class Peer {
+ public:
+  explicit Peer(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &to_peer_, &inherit, 0)) return;
+    if (!CreatePipe(&from_peer_, &child_out, &inherit, 0)) return;
+    SetHandleInformation(to_peer_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_peer_, HANDLE_FLAG_INHERIT, 0);
+    const std::filesystem::path program =
+        platform::path_from_utf8(std::string(SPAJAK_BINARY_DIR) + "/dbf_peer.exe");
+    std::wstring command = L"\"" + program.native() + L"\"";
+    for (const std::string& a : args)
+      command += L" \"" + platform::path_from_utf8(a).native() + L"\"";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = child_in;
+    start.hStdOutput = child_out;
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &start, &info)) {
+      process_ = info.hProcess;
+      CloseHandle(info.hThread);
+    }
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  ~Peer() { finish(); }
+
+  bool started() const { return process_ != nullptr; }
+
+  // The peer's next line; "" when it ended without one.
+  std::string line() {
+    std::string text;
+    char c;
+    DWORD n = 0;
+    while (from_peer_ != nullptr && ReadFile(from_peer_, &c, 1, &n, nullptr) && n == 1) {
+      if (c == '\n') return text;
+      if (c != '\r') text += c;
+    }
+    return text;
+  }
+
+  void send(const std::string& text) {
+    const std::string out = text + "\n";
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(to_peer_, out.data(), static_cast<DWORD>(out.size()), &n, nullptr));
+    ASSERT_EQ(n, out.size());
+  }
+
+  // Ends the peer at once and waits for it.
+  void kill_now() {
+    if (process_ != nullptr) TerminateProcess(process_, 137);
+    finish();
+  }
+
+  // Ends its input (which lets a holding peer exit) and waits; the exit status.
+  int finish() {
+    if (to_peer_ != nullptr) CloseHandle(to_peer_);
+    to_peer_ = nullptr;
+    DWORD status = static_cast<DWORD>(-1);
+    if (process_ != nullptr) {
+      WaitForSingleObject(process_, INFINITE);
+      GetExitCodeProcess(process_, &status);
+      CloseHandle(process_);
+      process_ = nullptr;
+    }
+    if (from_peer_ != nullptr) CloseHandle(from_peer_);
+    from_peer_ = nullptr;
+    return static_cast<int>(status);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE to_peer_ = nullptr;
+  HANDLE from_peer_ = nullptr;
+};
+
+}  // namespace testing_support
+
+#else
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,10 +115,12 @@ namespace testing_support {
 
 class Peer {
  public:
-  explicit Peer(const std::vector<std::string>& args) {
+  explicit Peer(const std::vector<std::string>& args)
+      : Peer(std::string(SPAJAK_BINARY_DIR) + "/dbf_peer", args) {}
+  // Another program in the peer's place (such as dbf_peer.exe through scripts/wine-run).
+  Peer(std::string program, const std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    std::string program = std::string(SPAJAK_BINARY_DIR) + "/dbf_peer";
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -52,7 +149,7 @@ class Peer {
     char c;
     while (::read(from_peer_, &c, 1) == 1) {
       if (c == '\n') return text;
-      text += c;
+      if (c != '\r') text += c;
     }
     return text;
   }

@@ -1,12 +1,32 @@
 // Limits the size of files this process writes, as a full disk would: a write past the
-// limit fails with EFBIG instead of ending the process.
+// limit fails with EFBIG instead of ending the process. Windows has no such limit: there
+// the class does nothing and kFileSizeLimitWorks tells tests to skip.
 #pragma once
+
+#if defined(_WIN32)
+
+#include <cstdint>
+
+namespace testing_support {
+
+constexpr bool kFileSizeLimitWorks = false;
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t) {}
+};
+
+}  // namespace testing_support
+
+#else
 
 #include <sys/resource.h>
 
 #include <csignal>
 
 namespace testing_support {
+
+constexpr bool kFileSizeLimitWorks = true;
 
 class FileSizeLimit {
  public:
@@ -30,3 +50,5 @@ class FileSizeLimit {
 };
 
 }  // namespace testing_support
+
+#endif

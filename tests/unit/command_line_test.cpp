@@ -36,6 +36,30 @@ TEST(CommandLine, Parsing) {
   }
 }
 
+#if defined(_WIN32)
+
+// spajak.exe as cmd.exe runs it (under wine: no quotes, no grouping), standard error along
+// with standard output; the console's text streams end lines with CR LF.
+TEST(CommandLine, TheBuiltProgramAnswers) {
+  std::string program = std::string(SPAJAK_BINARY_DIR) + "/spajak.exe";
+  for (char& c : program)
+    if (c == '/') c = '\\';
+  auto run = [&](const std::string& args, std::string* out) {
+    const int status = run_command(program + " " + args, out);
+    std::erase(*out, '\r');
+    return status;
+  };
+  std::string out;
+  ASSERT_EQ(run("--version", &out), 0) << out;
+  EXPECT_EQ(out, app::version_text());
+  ASSERT_EQ(run("--help", &out), 0) << out;
+  EXPECT_EQ(out, app::help_text());
+  EXPECT_EQ(run("--bogus <NUL", &out), 2);
+  EXPECT_EQ(out, app::usage_text("--bogus"));
+}
+
+#else
+
 TEST(CommandLine, TheBuiltProgramAnswers) {
   const std::string program = std::string(SPAJAK_BINARY_DIR) + "/spajak";
   std::string out;
@@ -52,3 +76,5 @@ TEST(CommandLine, TheBuiltProgramAnswers) {
   EXPECT_EQ(run_command("(" + program + " --bogus 2>&1 >/dev/null </dev/null)", &out), 2);
   EXPECT_EQ(out, app::usage_text("--bogus"));
 }
+
+#endif

@@ -1,25 +1,20 @@
 // Table locks between two processes: exclusive and shared opens, record locks and concurrent
-// appends, with tests/tools/dbf_peer as the other process, driven over pipes.
-#if !defined(_WIN32)
-
-#include <fcntl.h>
+// appends, with tests/tools/dbf_peer as the other process, driven over pipes. The same on
+// Linux (open-file-description locks) and Windows (LockFileEx).
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
+#include "platform/dbf/os_file.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
 #include "tests/support/dbf_peer_process.h"
-
-extern char** environ;
+#include "tests/support/skip_on_windows.h"
+#include "tests/support/test_runtime.h"
 
 namespace platform::dbf {
 namespace {
@@ -31,10 +26,7 @@ using testing_support::Peer;
 class DbfLocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbf_locks_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    table_ = dir_ / "shared.dbf";
+    table_ = dir_.path() / "shared.dbf";
     std::string error;
     ASSERT_TRUE(Table::create(table_, {{"TAG", 'C', 4, 0}, {"SEQ", 'N', 6, 0}}, kToday, &error))
         << error;
@@ -46,7 +38,6 @@ class DbfLocksTest : public ::testing::Test {
       ASSERT_TRUE(t->put_number(2, i));
     }
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::unique_ptr<Table> open(Mode mode, OpenStatus* status = nullptr) {
     OpenStatus ignored;
@@ -54,7 +45,7 @@ class DbfLocksTest : public ::testing::Test {
     return Table::open(table_, mode, kToday, status ? status : &ignored, &error);
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
   std::filesystem::path table_;
 };
 
@@ -174,30 +165,32 @@ TEST_F(DbfLocksTest, LocksSurviveClosingAnotherOpenOfTheFile) {
 
 // The lock bytes are the classic ones, so DOS-era programs on the same folder stay apart.
 TEST_F(DbfLocksTest, LocksSitAtTheClassicOffsets) {
-  auto held_as = [&](off_t offset) {
-    int fd = ::open(table_.c_str(), O_RDWR | O_CLOEXEC);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = 1;
-    EXPECT_EQ(fcntl(fd, F_OFD_GETLK, &fl), 0);
-    ::close(fd);
-    return fl.l_type;
+  enum Held { kFree, kRead, kWrite };
+  // What another open of the file finds at a byte: a write lock is refused by any lock, a
+  // read lock only by a write lock.
+  auto held_as = [&](uint64_t offset) {
+    OsOpenStatus status;
+    std::string error;
+    auto probe = OsFile::open_existing(table_, &status, &error);
+    EXPECT_NE(probe, nullptr) << error;
+    if (!probe) return kFree;
+    bool conflict = false;
+    if (probe->try_lock(offset, 1, LockKind::kWrite, &conflict)) return kFree;
+    EXPECT_TRUE(conflict) << probe->error();
+    return probe->try_lock(offset, 1, LockKind::kRead, &conflict) ? kRead : kWrite;
   };
   auto t = open(Mode::kShared);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(held_as(0x7FFFFFFF), F_RDLCK);
+  EXPECT_EQ(held_as(0x7FFFFFFF), kRead);
   t->go(3);
   ASSERT_TRUE(t->lock_record());
-  EXPECT_EQ(held_as(1'000'000'003), F_WRLCK);
-  EXPECT_EQ(held_as(1'000'000'002), F_UNLCK);
-  EXPECT_EQ(held_as(1'000'000'000), F_UNLCK);  // the header lock is held only while appending
+  EXPECT_EQ(held_as(1'000'000'003), kWrite);
+  EXPECT_EQ(held_as(1'000'000'002), kFree);
+  EXPECT_EQ(held_as(1'000'000'000), kFree);  // the header lock is held only while appending
   t.reset();
-  EXPECT_EQ(held_as(0x7FFFFFFF), F_UNLCK);
+  EXPECT_EQ(held_as(0x7FFFFFFF), kFree);
   t = open(Mode::kExclusive);
-  EXPECT_EQ(held_as(0x7FFFFFFF), F_WRLCK);
+  EXPECT_EQ(held_as(0x7FFFFFFF), kWrite);
 }
 
 TEST_F(DbfLocksTest, ConcurrentAppendsLoseNothing) {
@@ -211,7 +204,7 @@ TEST_F(DbfLocksTest, ConcurrentAppendsLoseNothing) {
     long attempts = 0;
     while (!t->append_blank()) {
       ASSERT_LT(++attempts, 50'000'000) << t->last_error();
-      sched_yield();
+      std::this_thread::yield();
     }
     ASSERT_TRUE(t->put("TAG", "MAIN"));
     ASSERT_TRUE(t->put_number(2, static_cast<double>(seq)));
@@ -241,6 +234,7 @@ TEST_F(DbfLocksTest, ConcurrentAppendsLoseNothing) {
   t.reset();
 
   // An independent reader agrees, when there is one.
+  SKIP_ON_WINDOWS("the independent reader is python3-dbf on Linux");
   if (std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "/usr/bin/python3 cannot import dbf: independent read skipped";
   }
@@ -257,5 +251,3 @@ TEST_F(DbfLocksTest, ConcurrentAppendsLoseNothing) {
 
 }  // namespace
 }  // namespace platform::dbf
-
-#endif  // !_WIN32

@@ -1,12 +1,14 @@
 // Tests of the dBase III table engine inside one process: file layout, fields, navigation,
 // buffered and shared appends, damaged files, copying, and the numbered table slots.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
+#include "tests/support/test_runtime.h"
 
 namespace platform::dbf {
 namespace {
@@ -48,14 +51,7 @@ void set_u16(std::string& bytes, size_t at, uint32_t v) {
 
 class DbfTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbf_table_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+  std::filesystem::path file(const std::string& name) const { return dir_.path() / name; }
 
   static std::string read_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -97,7 +93,7 @@ class DbfTest : public ::testing::Test {
     write_bytes(p, bytes);
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
   std::string last_open_error_;
 };
 
@@ -693,6 +689,7 @@ TEST_F(DbfTest, OpenReportsMissingFilesAndFolders) {
   EXPECT_EQ(status, OpenStatus::kIoError);
 }
 
+#if !defined(_WIN32)  // POSIX permissions
 TEST_F(DbfTest, OpenReportsUnreadableFiles) {
   OpenStatus status = OpenStatus::kOk;
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
@@ -702,6 +699,7 @@ TEST_F(DbfTest, OpenReportsUnreadableFiles) {
   EXPECT_EQ(status, OpenStatus::kIoError);
   EXPECT_FALSE(last_open_error_.empty());
 }
+#endif
 
 TEST_F(DbfTest, GarbageNeverCrashes) {
   std::filesystem::path p = make_table("t.dbf", {"r1", "r2"});
@@ -736,6 +734,7 @@ TEST_F(DbfTest, GarbageNeverCrashes) {
   }
 }
 
+#if !defined(_WIN32)  // fork and a file size limit
 // A full disk (here: a file size limit) makes writes fail; the failure is reported by commit,
 // nothing is thrown, and what reached the file is still a readable table.
 TEST_F(DbfTest, WriteFailuresAreReportedAndLeaveAReadableTable) {
@@ -773,6 +772,42 @@ TEST_F(DbfTest, WriteFailuresAreReportedAndLeaveAReadableTable) {
     auto t = open(p);
     ASSERT_NE(t, nullptr) << last_open_error_;
     EXPECT_EQ(t->reccount(), static_cast<long>(count));
+  }
+}
+#endif
+
+// Records stop before the lock bytes at 1 000 000 000 (Windows locks are mandatory): an
+// append that would reach them fails as "full" and the table stays as it was. A sparse file
+// stands for the big table.
+TEST_F(DbfTest, ATableStopsGrowingBeforeTheLockBytes) {
+  const uint64_t room = (1'000'000'000 - kHeaderLength - 1) / kRecordLength;  // records that fit
+  const uint32_t count = static_cast<uint32_t>(room - 1);
+  for (Mode mode : {Mode::kExclusive, Mode::kShared}) {
+    SCOPED_TRACE(mode == Mode::kShared ? "shared" : "exclusive");
+    std::filesystem::path p = make_table(mode == Mode::kShared ? "s.dbf" : "x.dbf", {"a"});
+    {
+      std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+      const char le[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                          static_cast<char>((count >> 16) & 0xFF),
+                          static_cast<char>((count >> 24) & 0xFF)};
+      f.seekp(4);
+      f.write(le, 4);
+    }
+    std::filesystem::resize_file(p, kHeaderLength + uint64_t{count} * kRecordLength + 1);
+    auto t = open(p, mode);
+    ASSERT_NE(t, nullptr) << last_open_error_;
+    EXPECT_EQ(t->reccount(), static_cast<long>(count));
+    EXPECT_TRUE(t->append_blank()) << t->last_error();  // the last record that fits
+    t->unlock();
+    EXPECT_FALSE(t->append_blank());
+    EXPECT_NE(t->last_error().find("full"), std::string::npos) << t->last_error();
+    EXPECT_TRUE(t->commit()) << t->last_error();
+    t.reset();
+    t = open(p);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->reccount(), static_cast<long>(room));
+    t.reset();
+    std::filesystem::remove(p);
   }
 }
 

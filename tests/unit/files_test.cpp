@@ -22,12 +22,15 @@ TEST(Files, ExistingFilesAreFoundWhateverTheirCase) {
   write_file(t.file("ABC.XML"), "x");
   write_file(t.file("Rob/Firma_A.XML"), "y");
   EXPECT_TRUE(t.rt.files.exists("abc.xml"));
-  EXPECT_EQ(t.rt.files.resolve("abc.xml"), t.file("ABC.XML"));
-  EXPECT_EQ(t.rt.files.resolve(" ROB\\FIRMA_A.XML "), t.file("Rob/Firma_A.XML"));
+  // The same file on disk (Windows itself finds names whatever their case).
+  EXPECT_TRUE(std::filesystem::equivalent(t.rt.files.resolve("abc.xml"), t.file("ABC.XML")));
+  EXPECT_TRUE(std::filesystem::equivalent(t.rt.files.resolve(" ROB\\FIRMA_A.XML "),
+                                          t.file("Rob/Firma_A.XML")));
   EXPECT_EQ(t.rt.files.resolve("NEW\\FILE.TXT"),
             t.file("new/file.txt"));  // new names are lower case
 }
 
+#if !defined(_WIN32)  // Windows drives: tests/win32/drives_and_names_test.cpp
 TEST(Files, DriveLettersMapToFolders) {
   TestRuntime t;
   Files f(t.dir.path(),
@@ -41,6 +44,7 @@ TEST(Files, DriveLettersMapToFolders) {
   Files g(t.dir.path(), {{"HOME", "/home/user"}, {"SPAJAK_DRIVE_C", "/mnt/c"}});
   EXPECT_EQ(g.resolve("C:\\JPK_VAT"), std::filesystem::path("/mnt/c/jpk_vat"));
 }
+#endif
 
 TEST(Files, ListingMatchesThePatternWithoutRegardToCase) {
   TestRuntime t;

@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "tests/support/dbf_peer_process.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/skip_on_windows.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -97,6 +98,7 @@ TEST(WholeOrNothing, AWriterKilledHalfWayLeavesTheNameAsItWas) {
 }
 
 TEST(WholeOrNothing, ATableThatCannotBeCreatedLeavesNoEmptyFile) {
+  if (!testing_support::kFileSizeLimitWorks) GTEST_SKIP() << "no file size limit here";
   TestRuntime t;
   bool made = true;
   t.term.type(' ');
@@ -110,6 +112,7 @@ TEST(WholeOrNothing, ATableThatCannotBeCreatedLeavesNoEmptyFile) {
 }
 
 TEST(SourceNames, OnlyNamesThatStandForAnEntryOfTheFolderAreListed) {
+  SKIP_ON_WINDOWS("a Windows folder cannot hold such names");
   TestRuntime t;
   fs::create_directories(t.dir.path() / "rob");
   write_file(t.dir.path().parent_path() / (t.dir.path().filename().string() + "_outside.XML"),

@@ -393,7 +393,7 @@ TEST(JpkReader, HostileBytesNeitherCrashNorHang) {
     EXPECT_LE(s.lines, app::kMaxSourceLines + 1) << c.name;
   }
   Reader r;
-  r.read("nul.xml", with_nuls);
+  r.read("zera.xml", with_nuls);  // not "nul.xml": NUL is a device on Windows
   EXPECT_EQ(r.field(1, "NODB"), std::string("a\0b", 3));
 }
 

@@ -13,6 +13,7 @@
 #include "app/firma.h"
 #include "app/jpk_dbf.h"
 #include "app/startup.h"
+#include "tests/support/skip_on_windows.h"
 #include "tests/support/test_runtime.h"
 
 using testing_support::fixtures_dir;
@@ -86,6 +87,7 @@ std::string fixture(const char* name) {
 }  // namespace
 
 TEST(JpkRelayout, OtherLayoutsReadAsTheReadersOwn) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   const char* sources[] = {"sprzedaz_07.xml", "sprzedaz_08_lf.xml"};
   const Merge want = merge({{"a.xml", fixture(sources[0])}, {"b.xml", fixture(sources[1])}});
   ASSERT_GT(want.table.size(), 1000u);
@@ -150,6 +152,7 @@ TEST(JpkRelayout, ReadersOwnLayoutIsRecognised) {
 }
 
 TEST(JpkRelayout, ValuesAreEscapedAgainOnOneLine) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   TempDir dir;
   const auto src = write_file(
       dir.path() / "s.xml",
@@ -192,6 +195,7 @@ TEST(JpkRelayout, ValuesAreEscapedAgainOnOneLine) {
 }
 
 TEST(JpkRelayout, TextBetweenElementsAndForeignNamespacesSurviveARewriteUnchanged) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   TempDir dir;
   const auto src = write_file(
       dir.path() / "s.xml",

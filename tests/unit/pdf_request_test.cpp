@@ -1,7 +1,6 @@
 // PDF copies asked for in the viewer: Alt+P leaves the request, the runner's closing step
 // asks for the name and writes PDF\<name>.PDF; the switches, default names and failures.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 
@@ -170,6 +169,7 @@ TEST(PdfNames, DefaultIsTheReportsNameWithoutFolderAndExtension) {
 using testing_support::FileSizeLimit;
 
 TEST(PdfFailure, AFullDiskLeavesNoPartialPdfAndKeepsTheOldOne) {
+  if (!testing_support::kFileSizeLimitWorks) GTEST_SKIP() << "no file size limit here";
   Rig g;
   g.enable();
   g.term.type(key::kEsc);

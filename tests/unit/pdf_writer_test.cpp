@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lib/report/pdf_text.h"
+#include "tests/support/skip_on_windows.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -304,6 +305,9 @@ TEST(PdfGolden, MatchesTheExpectedFilesByteForByte) {
     const std::string pdf = pdf_of_file(fixture(std::string(g.name) + ".txt"));
     EXPECT_TRUE(pdf == read_file(fixture(std::string(g.name) + ".pdf")))
         << "differs from " << g.name << ".pdf";
+#if defined(_WIN32)
+    continue;  // the checks below use qpdf, pdftotext and pdfinfo, Linux programs
+#endif
     const auto path = write_file(tmp.path() / (std::string(g.name) + ".pdf"), pdf);
     const std::string text = check_and_extract(path);
     for (const std::string& t : g.texts) EXPECT_NE(text.find(t), std::string::npos) << t;
@@ -327,6 +331,7 @@ TEST(PdfGolden, SecondPageOfSixtyOneLinesHoldsOneLineAndFiftyNineEmptyOnes) {
 // 100, 101 and 102 pages: the object numbers change after the hundredth page; compared
 // with the expected files make_goldens.py writes for them.
 TEST(PdfGolden, HundredAndMorePages) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   const std::string script = (testing_support::fixtures_dir() / "pdf" / "make_goldens.py").string();
   ASSERT_EQ(run_command("python3 '" + script + "' --big '" + tmp.path().string() + "'"), 0);
@@ -345,6 +350,7 @@ TEST(PdfGolden, HundredAndMorePages) {
 
 // A long merged document in UTF-8: 1 500 pages, checked whole by qpdf and by page count.
 TEST(PdfGolden, LargeUtf8ReportGivesAValidPdf) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   std::string report = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   for (int i = 1; report.size() < 9'000'000 && i < 60 * 1500; ++i)
@@ -359,6 +365,7 @@ TEST(PdfGolden, LargeUtf8ReportGivesAValidPdf) {
 }
 
 TEST(PdfBadInput, OddReportsGiveValidPdfs) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   std::mt19937 rng(7);
   std::string binary(300'000, '\0');
   for (char& c : binary) c = static_cast<char>(rng());
@@ -390,6 +397,7 @@ TEST(PdfBadInput, OddReportsGiveValidPdfs) {
 // What a reader draws: the accents of the Polish fixture's first line stand above the
 // letters, where the same line without Polish letters leaves the paper white.
 TEST(PdfRendering, AccentMarksAreDrawnAboveTheirLetters) {
+  SKIP_ON_WINDOWS("checked with qpdf, pdftotext and python3, Linux programs");
   testing_support::TempDir tmp;
   const auto polish = write_file(tmp.path() / "polish.pdf", read_file(fixture("utf8.pdf")));
   PdfReportReader plain_reader;

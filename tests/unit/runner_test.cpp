@@ -1,8 +1,9 @@
 // The report runner: steps found by name, output redirected into the file and shown, the
 // marker files, the numbered fallback names and the failures a caller must learn about.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -252,6 +253,9 @@ TEST(Runner, UndeletableOutputFallsBackToANumberedName) {
        "jpk_vat/jpk_v51.xml"},
   };
   for (const auto& c : cases) {
+#if defined(_WIN32)
+    if (std::string_view(c.name).starts_with("C:")) continue;  // the real drive there
+#endif
     Rig g;
     for (const auto& b : c.blocked) block(g.file(b));
     for (const auto& o : c.old_files) write_file(g.file(o), "old");
@@ -292,7 +296,11 @@ TEST(Runner, OutputThatCannotBeCreatedIsReported) {
       {"read-only folder", "TYLKO\\JPK_VAT.XML", true, "tylko do odczytu"},
   };
   for (const auto& c : cases) {
+#if defined(_WIN32)
+    if (c.needs_permissions) continue;  // folder permissions are not POSIX modes there
+#else
     if (c.needs_permissions && geteuid() == 0) continue;  // permissions do not bind root
+#endif
     Rig g;
     write_file(g.file("plik.txt"), "x");
     std::filesystem::create_directory(g.file("tylko"));
@@ -322,6 +330,7 @@ TEST(Runner, OutputThatCannotBeCreatedIsReported) {
 }
 
 TEST(Runner, WriteFailureWhileTheStepRunsIsReported) {
+  if (!testing_support::kFileSizeLimitWorks) GTEST_SKIP() << "no file size limit here";
   Rig g;
   g.steps.add("Duzo", [](platform::Runtime& rt, std::vector<std::string>&) {
     const std::string line(100, 'd');

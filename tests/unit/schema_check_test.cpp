@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/skip_on_windows.h"
 #include "tests/support/test_runtime.h"
 
 using testing_support::fixtures_dir;
@@ -33,6 +34,7 @@ std::string broken(const std::string& from, const std::string& to, long* line) {
 }  // namespace
 
 TEST(SchemaCheck, GoldenDocumentsConform) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   for (const char* doc : {"merge/expected_jpk_vat.xml", "e2e/expected_jpk_vat.xml"}) {
     const app::SchemaResult r = app::validate_jpk_document(fixtures_dir() / doc, schema_dir());
     EXPECT_EQ(r.status, app::SchemaStatus::kValid) << doc << ": " << r.detail;
@@ -44,6 +46,7 @@ TEST(SchemaCheck, GoldenDocumentsConform) {
 }
 
 TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   struct Case {
     const char* what;
     const char* from;
@@ -85,6 +88,7 @@ TEST(SchemaCheck, OneBrokenValueGivesItsLineAndElement) {
 }
 
 TEST(SchemaCheck, EveryErrorIsCountedAndTheReportListsThem) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   long regon_line = 0, office_line = 0, nip_line = 0;
   std::string doc = broken("<etd:REGON>123456789<", "<etd:REGON>1234567890123<", &regon_line);
   const auto replace = [&](const std::string& from, const std::string& to, long* line) {
@@ -132,6 +136,7 @@ TEST(SchemaCheck, EveryErrorIsCountedAndTheReportListsThem) {
 }
 
 TEST(SchemaCheck, RowNumbersAreUniqueWhateverTheirSize) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   long line = 0;
   std::string doc = broken("<tns:LpSprzedazy>1<", "<tns:LpSprzedazy>123456789012<", &line);
   doc = doc.replace(doc.find("<tns:LpSprzedazy>2<"), 19, "<tns:LpSprzedazy>123456789012<");
@@ -154,6 +159,7 @@ TEST(SchemaCheck, RowNumbersAreUniqueWhateverTheirSize) {
 }
 
 TEST(SchemaCheck, ErrorsBeyondTheKeptOnesAreCounted) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   // 150 rows without their document number: 150 errors, 100 kept.
   const std::string doc = golden();
   const size_t rows_at = doc.find("  <tns:SprzedazWiersz");
@@ -175,6 +181,7 @@ TEST(SchemaCheck, ErrorsBeyondTheKeptOnesAreCounted) {
 }
 
 TEST(SchemaCheck, NotWellFormedOrEmptyDocumentsAreNotValid) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   struct Case {
     const char* what;
     std::string bytes;
@@ -194,6 +201,7 @@ TEST(SchemaCheck, NotWellFormedOrEmptyDocumentsAreNotValid) {
 }
 
 TEST(SchemaCheck, MissingSchemaOrDocumentIsSaidAsSuch) {
+  SKIP_ON_WINDOWS("the Windows build has no libxml2");
   TempDir empty;
   const auto doc = fixtures_dir() / "merge" / "expected_jpk_vat.xml";
   for (const std::filesystem::path& dir : {std::filesystem::path(), empty.path()}) {
