@@ -67,8 +67,11 @@ class WindowsPrinting : public ::testing::Test {
 
   // Runs printprobe under wine with the arguments (quoted here); its exit code, and its
   // output without CRs in *out. The scheduler's CUPS_SERVER reaches wine's spooler.
-  static int probe(std::initializer_list<std::string> args, std::string* out) {
-    std::string command = quote((fs::path(SPAJAK_SOURCE_DIR) / "scripts" / "wine-run").string()) +
+  // `env` goes before the command ("NAME=value ").
+  static int probe(std::initializer_list<std::string> args, std::string* out,
+                   const std::string& env = "") {
+    std::string command = env +
+                          quote((fs::path(SPAJAK_SOURCE_DIR) / "scripts" / "wine-run").string()) +
                           " " + quote(probe_path().string());
     for (const std::string& a : args) command += " " + quote(a);
     const int rc = run_command(command, out);
@@ -120,21 +123,28 @@ TEST_F(WindowsPrinting, TheDefaultPrinterIsTheSchedulersDefault) {
   std::string out;
   ASSERT_EQ(probe({"default"}, &out), 0) << out;
   EXPECT_EQ(out, std::string(CupsFixture::kRawQueue) + "\nready\n");
-
-  ASSERT_TRUE(cups_->set_default("")) << cups_->error();
+  ASSERT_TRUE(cups_->set_default(CupsFixture::kPdfQueue)) << cups_->error();
   ASSERT_EQ(probe({"default"}, &out), 0) << out;
+  EXPECT_EQ(out, std::string(CupsFixture::kPdfQueue) + "\nready\n");
+
+  // Without a scheduler wine's spooler has no printer at all. (With a scheduler that has
+  // no default, wine names one of its queues the default itself.)
+  const std::string no_scheduler = "CUPS_SERVER=/nonexistent/cups.sock ";
+  ASSERT_EQ(probe({"default"}, &out, no_scheduler), 0) << out;
   EXPECT_EQ(out, "\nnot ready\n");
   TempDir dir;
   const auto file = write_file(dir.path() / "job.bin", "abc\r\n");
-  EXPECT_EQ(probe({"raw", "DEFAULT", windows_path(file)}, &out), 1);
+  EXPECT_EQ(probe({"raw", "DEFAULT", windows_path(file)}, &out, no_scheduler), 1);
   EXPECT_NE(out.find("brak drukarki domyslnej"), std::string::npos) << out;
+  EXPECT_EQ(probe({"page", "", windows_path(file)}, &out, no_scheduler), 1);
+  EXPECT_NE(out.find("no default printer"), std::string::npos) << out;
 }
 
 TEST_F(WindowsPrinting, APageComesOutOnA4WithItsPolishLetters) {
   TempDir dir;
   // "Zażółć gęślą jaźń" in code page 852.
   const auto text =
-      write_file(dir.path() / "text.txt", "Za\xbe\xa2\x88\x86 g\xa9\x98\x88\xa5 ja\xab\xe4");
+      write_file(dir.path() / "text.txt", "Za\xbe\xa2\x88\x86 g\xa9\x98l\xa5 ja\xab\xe4");
   const int jobs = cups_->job_count(CupsFixture::kRawQueue);
   std::string out;
   ASSERT_EQ(probe({"page", CupsFixture::kRawQueue, windows_path(text)}, &out), 0) << out;

@@ -83,14 +83,14 @@ TEST(GdiPageDevice, TextIsDrawnAtItsPlaceWithThePolishLettersOfCodePage852) {
   // "Zażółć gęślą jaźń" in code page 852, a tab (control bytes print as blanks), and
   // the upper-case letters.
   const std::string text =
-      "Za\xbe\xa2\x88\x86 g\xa9\x98\x88\xa5 ja\xab\xe4\x09\xa4\x8f\xa8\x9d\xe3\xe0\x97\x8d\xbd";
+      "Za\xbe\xa2\x88\x86 g\xa9\x98l\xa5 ja\xab\xe4\x09\xa4\x8f\xa8\x9d\xe3\xe0\x97\x8d\xbd";
   const int width = pages.device().draw_text(120, 340, text);
   const Page page = pages.finish();
   ASSERT_EQ(page.texts.size(), 1u);
   EXPECT_EQ(page.texts[0].x, 120);
   EXPECT_EQ(page.texts[0].y, 340);
   EXPECT_EQ(page.texts[0].text,
-            L"Za\u017c\u00f3\u0142\u0107 g\u0119\u015b\u0142\u0105 ja\u017a\u0144 "
+            L"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144 "
             L"\u0104\u0106\u0118\u0141\u0143\u00d3\u015a\u0179\u017b");
   // A fixed-pitch face at 10 characters per inch: every letter a tenth of an inch.
   EXPECT_EQ(width, static_cast<int>(text.size()) * (pages.device().metrics().dpi_x / 10));
