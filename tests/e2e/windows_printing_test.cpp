@@ -3,7 +3,15 @@
 // printed through the page device must come out as an A4 page with its Polish letters.
 // Needs build-windows/ (scripts/build-windows); without it the tests are skipped, unless
 // SPAJAK_REQUIRE_WINDOWS=1 makes that a failure.
+//
+// Every wine process brings the prefix's printers in line with the scheduler it sees, and
+// one that sees none deletes them: these tests run in a wine prefix of their own (made once,
+// like the shared one), one test at a time, so that no other wine program run meanwhile
+// takes the queues away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +66,19 @@ class WindowsPrinting : public ::testing::Test {
       GTEST_SKIP() << probe_path() << " is missing (scripts/build-windows builds it)";
     }
     ASSERT_TRUE(cups_ && started_) << (cups_ ? cups_->error() : std::string("no scheduler"));
+    fs::create_directories(prefix().parent_path());
+    lock_ = ::open((prefix().string() + ".tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_, 0);
+    ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
     ASSERT_TRUE(cups_->set_default(CupsFixture::kRawQueue)) << cups_->error();
+  }
+  void TearDown() override {
+    if (lock_ >= 0) ::close(lock_);
+  }
+
+  static fs::path prefix() {
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".wine-spajak-printing";
   }
 
   static fs::path probe_path() {
@@ -81,6 +101,7 @@ class WindowsPrinting : public ::testing::Test {
 
   static CupsFixture* cups_;
   static inline bool started_ = false;
+  int lock_ = -1;
 };
 CupsFixture* WindowsPrinting::cups_ = nullptr;
 
