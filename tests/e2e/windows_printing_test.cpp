@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/cups_fixture.h"
 #include "tests/support/test_runtime.h"
@@ -88,7 +89,7 @@ class WindowsPrinting : public ::testing::Test {
   // Runs printprobe under wine with the arguments (quoted here); its exit code, and its
   // output without CRs in *out. The scheduler's CUPS_SERVER reaches wine's spooler.
   // `env` goes before the command ("NAME=value ").
-  static int probe(std::initializer_list<std::string> args, std::string* out,
+  static int probe(const std::vector<std::string>& args, std::string* out,
                    const std::string& env = "") {
     std::string command = env +
                           quote((fs::path(SPAJAK_SOURCE_DIR) / "scripts" / "wine-run").string()) +
@@ -166,29 +167,42 @@ TEST_F(WindowsPrinting, APageComesOutOnA4WithItsPolishLetters) {
   // "Zażółć gęślą jaźń" in code page 852.
   const auto text =
       write_file(dir.path() / "text.txt", "Za\xbe\xa2\x88\x86 g\xa9\x98l\xa5 ja\xab\xe4");
-  const int jobs = cups_->job_count(CupsFixture::kRawQueue);
-  std::string out;
-  ASSERT_EQ(probe({"page", CupsFixture::kRawQueue, windows_path(text)}, &out), 0) << out;
-  // The metrics reported: A4 (210 x 297 mm) in the printer's dots.
-  int width = 0, height = 0, offset_x = 0, offset_y = 0, dpi_x = 0, dpi_y = 0;
-  ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d", &width, &height, &offset_x, &offset_y,
-                        &dpi_x, &dpi_y),
-            6)
-      << out;
-  EXPECT_NEAR(width, 210 / 25.4 * dpi_x, dpi_x / 25.4);
-  EXPECT_NEAR(height, 297 / 25.4 * dpi_y, dpi_y / 25.4);
+  struct Case {
+    std::vector<std::string> orientation;  // printprobe's last argument
+    double width_mm, height_mm;
+    const char* rotation;  // of the A4 sheet, as pdfinfo says it
+  };
+  const Case cases[] = {{{}, 210, 297, "Page rot:        0\n"},
+                        {{"landscape"}, 297, 210, "Page rot:        90\n"}};
+  int jobs = cups_->job_count(CupsFixture::kRawQueue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    std::vector<std::string> args = {"page", CupsFixture::kRawQueue, windows_path(text)};
+    args.insert(args.end(), c.orientation.begin(), c.orientation.end());
+    std::string out;
+    ASSERT_EQ(probe(args, &out), 0) << out;
+    // The metrics reported: the sheet in the printer's dots.
+    int width = 0, height = 0, offset_x = 0, offset_y = 0, dpi_x = 0, dpi_y = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d", &width, &height, &offset_x, &offset_y,
+                          &dpi_x, &dpi_y),
+              6)
+        << out;
+    EXPECT_NEAR(width, c.width_mm / 25.4 * dpi_x, dpi_x / 25.4);
+    EXPECT_NEAR(height, c.height_mm / 25.4 * dpi_y, dpi_y / 25.4);
 
-  // The job is the printer driver's PostScript; its text and sheet read back as a PDF.
-  ASSERT_TRUE(cups_->wait_for_jobs(CupsFixture::kRawQueue, jobs + 1)) << cups_->error();
-  const auto ps =
-      write_file(dir.path() / "job.ps", cups_->job_bytes(CupsFixture::kRawQueue).back());
-  const auto pdf = dir.path() / "job.pdf";
-  ASSERT_EQ(run_command("ps2pdf " + quote(ps.string()) + " " + quote(pdf.string()), &out), 0)
-      << out;
-  ASSERT_EQ(run_command("pdftotext " + quote(pdf.string()) + " -", &out), 0) << out;
-  EXPECT_NE(out.find("Zażółć gęślą jaźń"), std::string::npos) << out;
-  ASSERT_EQ(run_command("pdfinfo " + quote(pdf.string()), &out), 0) << out;
-  EXPECT_NE(out.find("595 x 842 pts (A4)"), std::string::npos) << out;
+    // The job is the printer driver's PostScript; its text and sheet read back as a PDF.
+    ASSERT_TRUE(cups_->wait_for_jobs(CupsFixture::kRawQueue, ++jobs)) << cups_->error();
+    const auto ps =
+        write_file(dir.path() / "job.ps", cups_->job_bytes(CupsFixture::kRawQueue).back());
+    const auto pdf = dir.path() / "job.pdf";
+    ASSERT_EQ(run_command("ps2pdf " + quote(ps.string()) + " " + quote(pdf.string()), &out), 0)
+        << out;
+    ASSERT_EQ(run_command("pdftotext " + quote(pdf.string()) + " -", &out), 0) << out;
+    EXPECT_NE(out.find("Zażółć gęślą jaźń"), std::string::npos) << out;
+    ASSERT_EQ(run_command("pdfinfo " + quote(pdf.string()), &out), 0) << out;
+    EXPECT_NE(out.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.rotation), std::string::npos) << out;
+  }
 }
 
 }  // namespace
