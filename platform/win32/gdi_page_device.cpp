@@ -170,8 +170,8 @@ void GdiPageDevice::end_page() {
   SelectObject(page_dc_, GetStockObject(BLACK_PEN));
   if (printer_dc_) {
     if (EndPage(printer_dc_) <= 0 && error_.empty()) error_ = last_error_text("EndPage failed");
-  } else if (close_page_) {
-    close_page_(page_dc_, true);
+  } else {
+    ended_pages_.push_back(page_dc_);
   }
   page_dc_ = nullptr;
   page_open_ = false;
@@ -185,6 +185,7 @@ bool GdiPageDevice::end_document() {
   }
   end_page();
   document_open_ = false;
+  hand_back_pages(true);
   if (printer_dc_ && EndDoc(printer_dc_) <= 0) {
     error_ = last_error_text("EndDoc failed");
     return false;
@@ -197,12 +198,19 @@ void GdiPageDevice::abandon_document() {
   if (page_open_) {
     SelectObject(page_dc_, GetStockObject(SYSTEM_FONT));
     SelectObject(page_dc_, GetStockObject(BLACK_PEN));
-    if (!printer_dc_ && close_page_) close_page_(page_dc_, false);
+    if (!printer_dc_) ended_pages_.push_back(page_dc_);
     page_dc_ = nullptr;
     page_open_ = false;
   }
+  hand_back_pages(false);
   if (printer_dc_) AbortDoc(printer_dc_);
   document_open_ = false;
+}
+
+void GdiPageDevice::hand_back_pages(bool kept) {
+  for (HDC dc : ended_pages_)
+    if (close_page_) close_page_(dc, kept);
+  ended_pages_.clear();
 }
 
 void GdiPageDevice::select_font(const PageFont& font) {

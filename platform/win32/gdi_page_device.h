@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap_file.h"
 #include "platform/page_device.h"
@@ -29,9 +30,10 @@ class GdiPageDevice : public PageDevice {
                                                     const PageSetup& setup, std::string* error);
 
   // Pages drawn each into a device context of its own, as a preview draws them: open_page
-  // gives the context a page is drawn into (nullptr fails the page), close_page takes it
-  // back when the page ends or the document is dropped. Metrics come from `reference`,
-  // which the caller keeps. Documents and pages follow the same rules as on a printer.
+  // gives the context a page is drawn into (nullptr fails the page), close_page takes the
+  // contexts of a document back when it ends (kept) or is dropped (not kept), as a printer
+  // prints a document's pages only at its end. Metrics come from `reference`, which the
+  // caller keeps. Documents and pages follow the same rules as on a printer.
   using OpenPage = std::function<HDC()>;
   using ClosePage = std::function<void(HDC, bool kept)>;
   static std::unique_ptr<GdiPageDevice> for_pages(HDC reference, OpenPage open_page,
@@ -60,11 +62,14 @@ class GdiPageDevice : public PageDevice {
   // Puts the selected font and pen into the page's context and sets how text is drawn.
   void prepare_page();
   const Bitmap* bitmap_for(const std::filesystem::path& file);
+  // Hands the ended pages' contexts back to close_page.
+  void hand_back_pages(bool kept);
 
   HDC printer_dc_ = nullptr;  // a printer's context, owned; null when drawing into pages
   OpenPage open_page_;
   ClosePage close_page_;
-  HDC page_dc_ = nullptr;  // the context of the page being drawn
+  HDC page_dc_ = nullptr;         // the context of the page being drawn
+  std::vector<HDC> ended_pages_;  // of the document, until it ends or is dropped
   PageMetrics metrics_;
   bool document_open_ = false;
   bool page_open_ = false;

@@ -220,12 +220,15 @@ TEST(GdiPageDevice, DocumentsAndPagesFollowTheirOrder) {
   EXPECT_FALSE(device.end_document());
   EXPECT_EQ(pages.kept(), 0u);
 
-  // A dropped document's open page is handed back as dropped.
+  // A dropped document's pages, ended or open, are handed back as dropped.
   ASSERT_TRUE(device.start_document("doc"));
   device.start_page();
   device.draw_text(0, 0, "x");
+  device.end_page();
+  device.start_page();
+  device.draw_text(0, 0, "x");
   device.abandon_document();
-  EXPECT_EQ(pages.dropped(), 1);
+  EXPECT_EQ(pages.dropped(), 2);
   EXPECT_EQ(pages.kept(), 0u);
   EXPECT_FALSE(device.end_document());
 

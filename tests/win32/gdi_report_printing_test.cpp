@@ -37,8 +37,8 @@ TEST(GdiReportPrinting, LettersAndFontsOfAReportReachThePages) {
   print(g, pages,
         "Za\xbe\xa2\x88\x86 z\b.\r\n"
         "\x1b(s3B\x1b&d1Dgruby\r\n"
-        "\x0c\r\n"
-        "dalej\r\n");
+        "\x0c"
+        "dalej dalej\r\n");
   ASSERT_EQ(pages.kept(), 2u);
   const Page first = pages.page(0), second = pages.page(1);
   EXPECT_EQ(texts(first),
@@ -47,7 +47,7 @@ TEST(GdiReportPrinting, LettersAndFontsOfAReportReachThePages) {
   EXPECT_EQ(first.fonts.back().lfWeight, 600);
   EXPECT_TRUE(first.fonts.back().lfUnderline);
   EXPECT_EQ(first.fonts.back().lfCharSet, OEM_CHARSET);
-  EXPECT_EQ(texts(second), std::vector<std::wstring>{L"dalej"});
+  EXPECT_EQ(texts(second), std::vector<std::wstring>{L"dalej dalej"});
   ASSERT_FALSE(second.fonts.empty());
   EXPECT_EQ(second.fonts.back().lfWeight, 600);
   EXPECT_TRUE(second.fonts.back().lfUnderline);
@@ -55,9 +55,12 @@ TEST(GdiReportPrinting, LettersAndFontsOfAReportReachThePages) {
 
 TEST(GdiReportPrinting, AReportWithNothingToDrawLeavesNoPage) {
   Rig g;
-  EmfPages pages;
-  print(g, pages, "");
-  EXPECT_EQ(pages.kept(), 0u);
+  for (const char* report : {"", "\r\n\r\n"}) {
+    EmfPages pages;
+    print(g, pages, report);
+    EXPECT_EQ(pages.kept(), 0u);
+    EXPECT_EQ(pages.dropped(), 1);
+  }
 }
 
 }  // namespace
