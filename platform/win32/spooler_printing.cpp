@@ -2,7 +2,9 @@
 // the printer unchanged) or straight to a port, the default printer and its state. A port
 // ("LPT1", "LPT2") is the printer the spooler has connected to it when there is one, so
 // the job waits its turn with the others; else the port device itself (a parallel port,
-// or a network printer connected with NET USE LPT1:).
+// or a network printer connected with NET USE LPT1:). As on Linux, SPAJAK_LPT1 and
+// SPAJAK_LPT2 may redirect a port: a full path (with its drive, or \\server\share) is a
+// file written as it is, any other text a printer queue.
 #include "platform/printing.h"
 
 #ifndef NOMINMAX
@@ -11,9 +13,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/win32/printer_names.h"
+#include "platform/win32/win_text.h"
 
 namespace platform::printing {
 namespace {
@@ -194,11 +198,32 @@ bool port_exists(const std::wstring& port) {
   return QueryDosDeviceW(port.c_str(), target, 1024) != 0;
 }
 
+// What SPAJAK_LPT1 / SPAJAK_LPT2 make of a port, when set.
+struct Redirect {
+  bool file;
+  std::string value;  // the path (UTF-8) or the queue
+};
+
+std::optional<Redirect> port_redirect(const Environment& env, const PrinterTarget& t) {
+  if (t.kind != PrinterTarget::Kind::kPort) return std::nullopt;
+  const auto it = env.find("SPAJAK_" + win32::printer_name_to_narrow(t.name));
+  if (it == env.end()) return std::nullopt;
+  const size_t b = it->second.find_first_not_of(' ');
+  if (b == std::string::npos) return std::nullopt;
+  const std::string value = it->second.substr(b, it->second.find_last_not_of(' ') - b + 1);
+  return Redirect{std::filesystem::path(win32::wide_from_utf8(value)).is_absolute(), value};
+}
+
 }  // namespace
 
-std::unique_ptr<PrinterSink> open_raw(const Environment& /*env*/, std::string_view printer,
+std::unique_ptr<PrinterSink> open_raw(const Environment& env, std::string_view printer,
                                       std::string* error) {
   const PrinterTarget t = win32::printer_target(printer);
+  if (const auto redirect = port_redirect(env, t)) {
+    if (redirect->file)
+      return open_file_sink(std::filesystem::path(win32::wide_from_utf8(redirect->value)), error);
+    return open_queue(win32::printer_name_to_wide(redirect->value), error);
+  }
   const std::wstring queue = queue_for(t);
   if (t.kind == PrinterTarget::Kind::kPort && queue.empty()) return open_port(t.name, error);
   if (t.kind == PrinterTarget::Kind::kDefault && queue.empty()) {
@@ -219,9 +244,19 @@ bool submit_pdf(const Environment& /*env*/, std::string_view printer,
   return false;
 }
 
-bool printer_exists(const Environment& /*env*/, std::string_view printer) {
+bool printer_exists(const Environment& env, std::string_view printer) {
   const PrinterTarget t = win32::printer_target(printer);
-  const std::wstring queue = queue_for(t);
+  std::wstring queue;
+  if (const auto redirect = port_redirect(env, t)) {
+    if (redirect->file) {
+      const std::filesystem::path p(win32::wide_from_utf8(redirect->value));
+      std::error_code ec;
+      return std::filesystem::exists(p, ec) || std::filesystem::is_directory(p.parent_path(), ec);
+    }
+    queue = win32::printer_name_to_wide(redirect->value);
+  } else {
+    queue = queue_for(t);
+  }
   if (t.kind == PrinterTarget::Kind::kPort && queue.empty()) return port_exists(t.name);
   HANDLE h = open_printer(queue);
   if (!h) return false;

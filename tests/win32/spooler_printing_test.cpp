@@ -117,4 +117,23 @@ TEST(SpoolerPrinting, APortWithoutDeviceOrPrinterIsRefused) {
   EXPECT_EQ(error, "no printer on port LPT2");
 }
 
+TEST(SpoolerPrinting, APortRedirectedToAFileOrQueueByTheEnvironment) {
+  testing_support::TempDir dir;
+  const auto target = dir.path() / "port1.prn";
+  const platform::Environment env{{"SPAJAK_LPT1", target.string()},
+                                  {"SPAJAK_LPT2", "spajak no such queue"}};
+  EXPECT_TRUE(printing::printer_exists(env, "LPT1"));
+  std::string error;
+  auto sink = printing::open_raw(env, "lpt1:", &error);
+  ASSERT_NE(sink, nullptr) << error;
+  const std::string bytes = std::string("\x1b(s3B\xa5\r\n\x0c", 8) + std::string(1, '\0');
+  EXPECT_TRUE(sink->write(bytes));
+  EXPECT_TRUE(sink->close()) << sink->error();
+  EXPECT_EQ(testing_support::read_file(target), bytes);
+
+  EXPECT_FALSE(printing::printer_exists(env, "LPT2"));
+  EXPECT_EQ(printing::open_raw(env, "LPT2", &error), nullptr);
+  EXPECT_NE(error.find("spajak no such queue"), std::string::npos) << error;
+}
+
 }  // namespace
