@@ -173,7 +173,8 @@ TEST(RawOutput, AWholeReportIsPrintedWhateverItsLength) {
   testing_support::TempDir dir;
   platform::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
   platform::ScriptedTerminal term(clock);
-  const auto port = dir.path() / "lpt1.prn";
+  // Not "lpt1.prn": Windows takes that name for the port itself, whatever the extension.
+  const auto port = dir.path() / "port1.prn";
   platform::Runtime rt(dir.path(), term, clock, {{"SPAJAK_LPT1", port.string()}});
   std::string report;
   for (int i = 0; i < 1000003; ++i) report += "x\r\n";
@@ -191,6 +192,7 @@ TEST(RawOutput, AWholeReportIsPrintedWhateverItsLength) {
 
 namespace {
 
+#if !defined(_WIN32)  // /dev/full, a device that refuses every write, is Linux's
 TEST(RawOutput, APrinterThatFailsWhileWritingIsToldAndNothingClaimsSuccess) {
   testing_support::TempDir dir;
   platform::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
@@ -206,5 +208,6 @@ TEST(RawOutput, APrinterThatFailsWhileWritingIsToldAndNothingClaimsSuccess) {
   EXPECT_TRUE(rt.out.echo());
   EXPECT_FALSE(rt.out.has_printer_file());
 }
+#endif
 
 }  // namespace
