@@ -154,23 +154,24 @@ std::string field(const Table* t, std::string_view name) {
 
 // A company text as the document holds it: converted with the chosen option; with no
 // conversion it still loses the five characters the conversion drops.
-std::string company_text(const Runtime& rt, std::string_view text) {
-  const std::string& option = rt.vars.J_USUN_PL;
+std::string company_text(const JpkSession& doc, std::string_view text) {
+  const std::string& option = doc.J_USUN_PL;
   if (option == "1" || option == "2") return KONWERTUTF(text, option);
   return drop_markup(text);
 }
 
-void write_header_and_subject(DocumentWriter& w, Runtime& rt, const ReadPeriod& period) {
+void write_header_and_subject(DocumentWriter& w, Runtime& rt, const JpkSession& doc,
+                              const ReadPeriod& period) {
   const Table* firma = rt.tables.by_alias("firma");
   const Table* filing = rt.tables.by_alias("firmajpk");
-  const auto conv = [&](std::string_view text) { return company_text(rt, text); };
+  const auto conv = [&](std::string_view text) { return company_text(doc, text); };
   const auto filing_field = [&](std::string_view name) { return field(filing, name); };
 
   w.start(2, "tns:Naglowek");
   w.value(4, "tns:KodFormularza", "JPK_VAT", " kodSystemowy=\"JPK_VAT (1)\" wersjaSchemy=\"1-0\"");
   w.value(4, "tns:WariantFormularza", "1");
-  w.value(4, "tns:CelZlozenia", rt.vars.M_CEL);
-  w.value(4, "tns:DataWytworzeniaJPK", rt.vars.DATA_WYT);
+  w.value(4, "tns:CelZlozenia", doc.M_CEL);
+  w.value(4, "tns:DataWytworzeniaJPK", doc.DATA_WYT);
   w.value(4, "tns:DataOd", period.DATA_OD);
   w.value(4, "tns:DataDo", period.DATA_DO);
   w.value(4, "tns:DomyslnyKodWaluty", "PLN");
@@ -483,14 +484,14 @@ void write_rows(DocumentWriter& w, Table& jpk) {
 
 }  // namespace
 
-void EXPORT_JPK_VAT(Runtime& rt, const ReadPeriod& period) {
-  rt.vars.DATA_WYT = generation_time(rt.clock.now());
+void EXPORT_JPK_VAT(Runtime& rt, JpkSession& doc, const ReadPeriod& period) {
+  doc.DATA_WYT = generation_time(rt.clock.now());
   DocumentWriter w(rt);
   w.raw(kDeclaration);
   w.raw(kRoot);
-  write_header_and_subject(w, rt, period);
+  write_header_and_subject(w, rt, doc, period);
   // Row texts come from the source files, which are UTF-8 already: no conversion from here.
-  rt.vars.J_USUN_PL = "0";
+  doc.J_USUN_PL = "0";
   if (Table* jpk = rt.tables.slot(kJpkSlot)) write_rows(w, *jpk);
   w.end(0, "tns:JPK");
   w.finish();

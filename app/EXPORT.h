@@ -17,8 +17,8 @@ namespace app {
 using platform::Runtime;
 
 // Writes the merged document through the report output from the period the reader found,
-// the session variables, the company table ("firma"), the filing data table ("firmajpk")
+// the document settings in doc, the company table ("firma"), the filing data table ("firmajpk")
 // and the merge work table. Sets DATA_WYT to the time of writing and leaves J_USUN_PL at "0".
-void EXPORT_JPK_VAT(Runtime& rt, const ReadPeriod& period);
+void EXPORT_JPK_VAT(Runtime& rt, JpkSession& doc, const ReadPeriod& period);
 
 }  // namespace app

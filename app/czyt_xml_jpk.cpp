@@ -118,12 +118,13 @@ class Echo {
 
 class FileReader {
  public:
-  FileReader(Runtime& rt, std::string_view name)
+  FileReader(Runtime& rt, JpkSession& doc, std::string_view name)
       : rt_(rt),
+        doc_(doc),
         name_(platform::display_name(name)),
         path_(source_path(rt, name)),
-        members_(rt.vars.row),
-        row_(rt),
+        members_(doc.row),
+        row_(rt, doc),
         echo_(rt.out) {}
 
   ReadSummary run() {
@@ -218,7 +219,7 @@ class FileReader {
         break;
       case 'K':
         if (head.begins_with("<TNS:K_")) {
-          auto& pole = rt_.vars.POLE;
+          auto& pole = doc_.POLE;
           pole.assign("M_K");
           for (size_t i = 7; i < 9 && i < line.size(); ++i) pole += head[i];
           row_.set(amount_member(members_, line), scan.value(line));
@@ -259,6 +260,7 @@ class FileReader {
   }
 
   Runtime& rt_;
+  JpkSession& doc_;
   std::string name_;  // as the messages show it
   std::filesystem::path path_;
   Members members_;
@@ -270,9 +272,9 @@ class FileReader {
 
 }  // namespace
 
-ReadSummary CZYT_XML_JPK(Runtime& rt, std::string_view file_name) {
+ReadSummary CZYT_XML_JPK(Runtime& rt, JpkSession& doc, std::string_view file_name) {
   const platform::SavedRect screen = rt.screen.save_all();
-  ReadSummary summary = FileReader(rt, file_name).run();
+  ReadSummary summary = FileReader(rt, doc, file_name).run();
   rt.screen.restore(screen);
   rt.out.new_line({"\f"});
   rt.out.new_line();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/jpk_session.h"
 #include "platform/runtime.h"
 
 namespace app {
@@ -38,11 +39,11 @@ struct ReadPeriod {
 };
 
 // Reads one source file: every line is copied to the report output, the period is taken
-// from the header (into the summary), every sales row goes through the row buffer into the merge
-// work table. Lines end at LF (a CR before it is dropped). Tells the user, in the message
+// from the header (into the summary), every sales row goes through the row buffer (doc.row) into
+// the merge work table. Lines end at LF (a CR before it is dropped). Tells the user, in the message
 // window, when the file cannot be opened, is stopped at the line cap, had values cut,
 // gave no sales row, or a row could not be stored. Screen, current slot and row are kept.
-ReadSummary CZYT_XML_JPK(Runtime& rt, std::string_view file_name);
+ReadSummary CZYT_XML_JPK(Runtime& rt, JpkSession& doc, std::string_view file_name);
 
 // The digits 0-9 of `text` in their order; with n > 0 only the first n of them.
 std::string CYFRY(std::string_view text, int n = 0);

@@ -47,15 +47,15 @@ std::string load(platform::dbf::Table* t, const Edited& e) {
 
 }  // namespace
 
-bool INIT_FIRMA(Runtime& rt) {
+bool INIT_FIRMA(Runtime& rt, JpkSession& doc) {
   if (!open_company_table(rt)) {
     tables::_OKNO_(rt, "Plik firma.dbf niedostepny: " + tables::open_problem(rt) + ", koniec", 0);
     return false;
   }
-  return ED_FIRMY(rt);
+  return ED_FIRMY(rt, doc);
 }
 
-bool ED_FIRMY(Runtime& rt) {
+bool ED_FIRMY(Runtime& rt, JpkSession& doc) {
   auto& s = rt.screen;
   rt.tables.select(kCompanyTableSlot);
   tables::REC_LOCK(rt, 10);
@@ -78,18 +78,17 @@ bool ED_FIRMY(Runtime& rt) {
     platform::GET(rt, platform::text_field(e.row, col, e.name, &e.value, e.picture));
   }
   s.frame(16, 2, 16, 77, platform::Frame::kSingle, s.colors().standard);
-  rt.vars.J_USUN_PL = "1";
+  doc.J_USUN_PL = "1";
   s.say(17, 2, "Konwertowac polskie zn. [1,2] :");
-  platform::GET(rt, platform::text_field(17, 34, "J_USUN_PL", &rt.vars.J_USUN_PL, "!", [&rt] {
-                  const std::string& v = rt.vars.J_USUN_PL;
+  platform::GET(rt, platform::text_field(17, 34, "J_USUN_PL", &doc.J_USUN_PL, "!", [&doc] {
+                  const std::string& v = doc.J_USUN_PL;
                   return v == "1" || v == "2" || v == " ";
                 }));
   s.say(18, 2, "1-Lat->UTF8,2-Maz->UTF8");
-  rt.vars.M_CEL = "1";
+  doc.M_CEL = "1";
   s.say(20, 2, platform::cp852::from_utf8("Cel złożenia [1,2]:"));
-  platform::GET(rt, platform::text_field(20, 22, "M_CEL", &rt.vars.M_CEL, "!", [&rt] {
-                  return rt.vars.M_CEL == "1" || rt.vars.M_CEL == "2";
-                }));
+  platform::GET(rt, platform::text_field(20, 22, "M_CEL", &doc.M_CEL, "!",
+                                         [&doc] { return doc.M_CEL == "1" || doc.M_CEL == "2"; }));
   s.say(21, 2, platform::cp852::from_utf8("    1-nowe zgłoszenie"));
   s.say(22, 2, "    2-korekta        ");
   platform::READ(rt);

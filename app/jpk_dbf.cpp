@@ -123,21 +123,32 @@ size_t field_cut(std::string_view text, size_t width) {
   return n;
 }
 
-void create_row_buffer(Runtime& rt) {
-  for (const auto& f : work_table_fields()) rt.vars.row.define(std::string("M_") + f.name, "");
-  ZERUJ_ZMIENNE(rt);
-  *rt.vars.row.find("M_S_Z") = " ";
-  *rt.vars.row.find("M_LP_NEW") = std::string(6, ' ');
-}
+namespace {
 
-RowBufferMap::RowBufferMap(Runtime& rt) {
-  const auto& row = rt.vars.row;
+// The members ZERUJ_ZMIENNE clears and to what: all but M_S_Z and M_LP_NEW.
+std::vector<RowBufferMap::Clear> cleared_members(const platform::NamedTexts& row) {
+  std::vector<RowBufferMap::Clear> cleared;
   for (const auto& f : work_table_fields()) {
     const std::string_view name = f.name;
     if (name == "S_Z" || name == "LP_NEW") continue;
     const int member = row.index_of(std::string("M_") + f.name);
     if (member >= 0) cleared.push_back({member, name == "DATA" ? -1 : f.width});
   }
+  return cleared;
+}
+
+}  // namespace
+
+void create_row_buffer(JpkSession& doc) {
+  for (const auto& f : work_table_fields()) doc.row.define(std::string("M_") + f.name, "");
+  for (const auto& c : cleared_members(doc.row)) clear_member(doc.row.at(c.member), c.width);
+  *doc.row.find("M_S_Z") = " ";
+  *doc.row.find("M_LP_NEW") = std::string(6, ' ');
+}
+
+RowBufferMap::RowBufferMap(Runtime& rt, const JpkSession& doc) {
+  const auto& row = doc.row;
+  cleared = cleared_members(row);
   if (const platform::dbf::Table* jpk = rt.tables.slot(kJpkSlot)) {
     for (const auto& f : jpk->fields()) {
       if (f.name == "LP_NEW") table_lp_new = static_cast<int>(table.size());
@@ -149,12 +160,12 @@ RowBufferMap::RowBufferMap(Runtime& rt) {
     if (table[i] >= 0) field_of_member[static_cast<size_t>(table[i])] = static_cast<int>(i);
 }
 
-void ZERUJ_ZMIENNE(Runtime& rt) {
-  ZERUJ_ZMIENNE(rt, RowBufferMap(rt));
+void ZERUJ_ZMIENNE(Runtime& rt, JpkSession& doc) {
+  ZERUJ_ZMIENNE(doc, RowBufferMap(rt, doc));
 }
 
-void ZERUJ_ZMIENNE(Runtime& rt, const RowBufferMap& map) {
-  for (const auto& c : map.cleared) clear_member(rt.vars.row.at(c.member), c.width);
+void ZERUJ_ZMIENNE(JpkSession& doc, const RowBufferMap& map) {
+  for (const auto& c : map.cleared) clear_member(doc.row.at(c.member), c.width);
 }
 
 bool TWORZ_JPK_DBF(Runtime& rt) {
@@ -174,8 +185,8 @@ bool TWORZ_JPK_DBF(Runtime& rt) {
   return true;
 }
 
-bool DODAJ_ZMIENNE(Runtime& rt, int* values_cut) {
-  return DODAJ_ZMIENNE(rt, RowBufferMap(rt), values_cut);
+bool DODAJ_ZMIENNE(Runtime& rt, JpkSession& doc, int* values_cut) {
+  return DODAJ_ZMIENNE(rt, doc, RowBufferMap(rt, doc), values_cut);
 }
 
 namespace {
@@ -211,15 +222,15 @@ bool appended_as_next(const Runtime& rt, const platform::dbf::Table& jpk, long r
 }
 
 // The last field's names, as the field-by-field append leaves them.
-void note_last_field(Runtime& rt, const platform::dbf::Table& jpk) {
+void note_last_field(JpkSession& doc, const platform::dbf::Table& jpk) {
   if (jpk.fields().empty()) return;
-  rt.vars.PX = jpk.fields().back().name;
-  rt.vars.PY = "M_" + jpk.fields().back().name;
+  doc.PX = jpk.fields().back().name;
+  doc.PY = "M_" + jpk.fields().back().name;
 }
 
 }  // namespace
 
-bool DODAJ_ZMIENNE(Runtime& rt, const RowBufferMap& map, int* values_cut) {
+bool DODAJ_ZMIENNE(Runtime& rt, JpkSession& doc, const RowBufferMap& map, int* values_cut) {
   InWorkTable in_work_table(rt);
   platform::dbf::Table* jpk = rt.tables.current();
   if (!jpk) return false;
@@ -229,9 +240,9 @@ bool DODAJ_ZMIENNE(Runtime& rt, const RowBufferMap& map, int* values_cut) {
   const auto& fields = jpk->fields();
   // A map made before the table was created anew may not fit it.
   std::optional<RowBufferMap> fresh;
-  if (map.table.size() != fields.size()) fresh.emplace(rt);
+  if (map.table.size() != fields.size()) fresh.emplace(rt, doc);
   const RowBufferMap& m = fresh ? *fresh : map;
-  auto& row = rt.vars.row;
+  auto& row = doc.row;
   for (size_t i = 0; i < fields.size(); ++i) {
     const int member = m.table[i];
     if (member < 0) continue;
@@ -244,20 +255,21 @@ bool DODAJ_ZMIENNE(Runtime& rt, const RowBufferMap& map, int* values_cut) {
     const std::string_view kept = value.substr(0, keep);
     if (!all_blank(kept)) ok = jpk->put(static_cast<int>(i) + 1, kept) && ok;
   }
-  note_last_field(rt, *jpk);
+  note_last_field(doc, *jpk);
   return ok;
 }
 
 // ---------------------------------------------------------------- row buffer writer
 
-RowBufferWriter::RowBufferWriter(Runtime& rt)
+RowBufferWriter::RowBufferWriter(Runtime& rt, JpkSession& doc)
     : rt_(rt),
-      map_(rt),
+      doc_(doc),
+      map_(rt, doc),
       table_(rt.tables.slot(kJpkSlot)),
-      clear_width_(rt.vars.row.size(), -2),
-      is_set_(rt.vars.row.size(), 0),
-      cut_(rt.vars.row.size(), 0),
-      lp_new_(rt.vars.row.index_of("M_LP_NEW")) {
+      clear_width_(doc.row.size(), -2),
+      is_set_(doc.row.size(), 0),
+      cut_(doc.row.size(), 0),
+      lp_new_(doc.row.index_of("M_LP_NEW")) {
   // Until the first clearing the buffer may hold anything: every member counts as set.
   for (const auto& c : map_.cleared) {
     clear_width_[static_cast<size_t>(c.member)] = c.width;
@@ -268,14 +280,14 @@ RowBufferWriter::RowBufferWriter(Runtime& rt)
   record_.assign(table_->record_length() - 1, ' ');
   for (int pos = 1; pos <= table_->field_count(); ++pos)
     offset_.push_back(table_->field_offset(pos) - 1);
-  for (size_t member = 0; member < rt.vars.row.size(); ++member) mirror(static_cast<int>(member));
+  for (size_t member = 0; member < doc.row.size(); ++member) mirror(static_cast<int>(member));
 }
 
 void RowBufferWriter::mirror(int member) {
   const size_t m = static_cast<size_t>(member);
   const int field = map_.field_of_member[m];
   if (!table_ || field < 0) return;
-  const std::string_view value = rt_.vars.row.at(member);
+  const std::string_view value = doc_.row.at(member);
   const size_t width = static_cast<size_t>(table_->fields()[static_cast<size_t>(field)].length);
   const size_t keep = field_cut(value, width);
   char* dst = record_.data() + offset_[static_cast<size_t>(field)];
@@ -290,7 +302,7 @@ void RowBufferWriter::blank(int member) {
   const size_t m = static_cast<size_t>(member);
   const int width = clear_width_[m];
   if (width == -2) return;
-  clear_member(rt_.vars.row.at(member), width);
+  clear_member(doc_.row.at(member), width);
   // Blanks fit any field: the field becomes blank and the member no longer counts as cut.
   const int field = map_.field_of_member[m];
   if (!table_ || field < 0) return;
@@ -310,7 +322,7 @@ void RowBufferWriter::clear() {
 
 void RowBufferWriter::set(int member, std::string_view value) {
   if (member < 0) return;
-  rt_.vars.row.at(member).assign(value);
+  doc_.row.at(member).assign(value);
   mirror(member);
   const size_t m = static_cast<size_t>(member);
   if (is_set_[m]) return;
@@ -322,17 +334,17 @@ bool RowBufferWriter::append(int* values_cut) {
   // The record is made for the table found at the start; another one takes the long way.
   if (!table_ || rt_.tables.slot(kJpkSlot) != table_ ||
       map_.table.size() != table_->fields().size())
-    return DODAJ_ZMIENNE(rt_, map_, values_cut);
+    return DODAJ_ZMIENNE(rt_, doc_, map_, values_cut);
   InWorkTable in_work_table(rt_);
   const long rows_before = table_->reccount();
   if (lp_new_ >= 0) {
-    set_row_number(rt_.vars.row.at(lp_new_), rows_before + 1);
+    set_row_number(doc_.row.at(lp_new_), rows_before + 1);
     mirror(lp_new_);
   }
   if (!rt_.tables.append_record(record_) || !appended_as_next(rt_, *table_, rows_before))
     return false;
   if (values_cut) *values_cut += cuts_;
-  note_last_field(rt_, *table_);
+  note_last_field(doc_, *table_);
   return true;
 }
 

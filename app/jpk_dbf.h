@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/jpk_session.h"
 #include "platform/runtime.h"
 
 namespace app {
@@ -28,16 +29,16 @@ std::string work_table_spec(const Runtime& rt);
 
 // Creates the row buffer: a member "M_" + field for every field, cleared, with
 // M_S_Z one blank and M_LP_NEW six blanks.
-void create_row_buffer(Runtime& rt);
+void create_row_buffer(JpkSession& doc);
 
 // Creates the merge work table anew and opens it exclusively in slot 51.
 // False (after "Plik <name> niedostepny") when it cannot be created or opened.
 bool TWORZ_JPK_DBF(Runtime& rt);
 
-// Where the members of the row buffer stand in rt.vars.row, found once so that a reader can
+// Where the members of the row buffer stand in doc.row, found once so that a reader can
 // clear and append many rows without looking members up by name.
 struct RowBufferMap {
-  explicit RowBufferMap(Runtime& rt);
+  RowBufferMap(Runtime& rt, const JpkSession& doc);
   struct Clear {
     int member;
     int width;  // -1: an empty text
@@ -55,10 +56,10 @@ struct RowBufferMap {
 // buffer while it is in use goes through it.
 class RowBufferWriter {
  public:
-  explicit RowBufferWriter(Runtime& rt);
+  RowBufferWriter(Runtime& rt, JpkSession& doc);
   // ZERUJ_ZMIENNE.
   void clear();
-  // Sets a member (a position in rt.vars.row); -1 is ignored.
+  // Sets a member (a position in the row buffer); -1 is ignored.
   void set(int member, std::string_view value);
   // DODAJ_ZMIENNE of the buffer as it stands.
   bool append(int* values_cut);
@@ -68,6 +69,7 @@ class RowBufferWriter {
   void blank(int member);   // the member as ZERUJ_ZMIENNE leaves it, and its field
 
   Runtime& rt_;
+  JpkSession& doc_;
   RowBufferMap map_;
   platform::dbf::Table* table_;   // the merge work table the record is made for, or null
   std::string record_;            // its fields as the buffer stands, without the flag byte
@@ -82,15 +84,15 @@ class RowBufferWriter {
 
 // Clears the row buffer: every member but M_S_Z and M_LP_NEW to blanks of its width,
 // M_DATA to an empty text.
-void ZERUJ_ZMIENNE(Runtime& rt);
-void ZERUJ_ZMIENNE(Runtime& rt, const RowBufferMap& map);
+void ZERUJ_ZMIENNE(Runtime& rt, JpkSession& doc);
+void ZERUJ_ZMIENNE(JpkSession& doc, const RowBufferMap& map);
 
 // Appends the row buffer to the merge work table; LP_NEW becomes the new row number.
 // A value longer than its field is cut where the text stays whole (see field_cut); each
 // value that loses more than blanks adds 1 to *values_cut. Returns false when the row
 // could not be stored (no table open, or a write of this or an earlier row failed).
-bool DODAJ_ZMIENNE(Runtime& rt, int* values_cut = nullptr);
-bool DODAJ_ZMIENNE(Runtime& rt, const RowBufferMap& map, int* values_cut);
+bool DODAJ_ZMIENNE(Runtime& rt, JpkSession& doc, int* values_cut = nullptr);
+bool DODAJ_ZMIENNE(Runtime& rt, JpkSession& doc, const RowBufferMap& map, int* values_cut);
 
 // True when every byte of `text` is a blank (fields are padded with blanks).
 bool all_blank(std::string_view text);

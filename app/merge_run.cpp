@@ -39,7 +39,7 @@ std::vector<ReadFile> read_marked_files(platform::Runtime& rt, MergeSession& v,
                                         MergeChecks* checks) {
   std::vector<ReadFile> read;
   ReadSummary last;
-  const report::StepTable steps = merge_steps(&last);
+  const report::StepTable steps = merge_steps(v.doc, &last);
   rt.tables.select(kSourceListSlot);
   platform::dbf::Table* list = rt.tables.current();
   if (!list) return read;
@@ -161,14 +161,15 @@ void check_document(platform::Runtime& rt, const report::StepTable& steps,
 
 }  // namespace
 
-report::StepTable merge_steps(ReadSummary* last_read, const ReadPeriod* period) {
+report::StepTable merge_steps(JpkSession& doc, ReadSummary* last_read, const ReadPeriod* period) {
   report::StepTable steps;
-  steps.add("Czyt_XML_JPK", [last_read](platform::Runtime& rt, std::vector<std::string>& params) {
-    ReadSummary summary = CZYT_XML_JPK(rt, params.empty() ? std::string() : params[0]);
-    if (last_read) *last_read = summary;
-  });
-  steps.add("Export_jpk_vat", [period](platform::Runtime& rt, std::vector<std::string>&) {
-    EXPORT_JPK_VAT(rt, period ? *period : ReadPeriod{});
+  steps.add(
+      "Czyt_XML_JPK", [&doc, last_read](platform::Runtime& rt, std::vector<std::string>& params) {
+        ReadSummary summary = CZYT_XML_JPK(rt, doc, params.empty() ? std::string() : params[0]);
+        if (last_read) *last_read = summary;
+      });
+  steps.add("Export_jpk_vat", [&doc, period](platform::Runtime& rt, std::vector<std::string>&) {
+    EXPORT_JPK_VAT(rt, doc, period ? *period : ReadPeriod{});
   });
   return steps;
 }
@@ -182,13 +183,13 @@ std::string output_path(std::string_view typed, bool* make_folder) {
   return folder + "\\" + kDocumentName;
 }
 
-void merge_run(platform::Runtime& rt) {
-  MergeSession session;
+void merge_run(platform::Runtime& rt, JpkSession& doc) {
+  MergeSession session(doc);
   merge_run(rt, session);
 }
 
 void merge_run(platform::Runtime& rt, MergeSession& v) {
-  const report::StepTable steps = merge_steps(nullptr, &v.period);
+  const report::StepTable steps = merge_steps(v.doc, nullptr, &v.period);
 
   std::vector<std::string> listed;
   v.II = DBU_JPK(rt, &listed);
@@ -223,7 +224,7 @@ void merge_run(platform::Runtime& rt, MergeSession& v) {
     tables::_OKNO_LISTA(rt, "Sprawdz przed dalsza praca:", lines);
   }
 
-  if (!INIT_FIRMA(rt)) return;
+  if (!INIT_FIRMA(rt, v.doc)) return;
   rt.files.make_dir("JPK_XML");
   if (!DANE_FIRMAJPK(rt)) return;
   rt.forms.clear_pending();

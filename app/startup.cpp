@@ -27,24 +27,24 @@ std::string generation_time(const platform::DateTime& t) {
          platform::format_time(t);
 }
 
-void create_session_variables(Runtime& rt) {
-  platform::Session& v = rt.vars;
-  v.STACJA = 1;
-  v.J_USUN_PL = "1";
-  v.M_CEL = "1";
-  v.DATA_WYT = generation_time(rt.clock.now());
-  v.POLE.clear();
-  v.PX.clear();
-  v.PY.clear();
+void create_session_variables(Runtime& rt, JpkSession& doc) {
+  rt.vars.STACJA = 1;
+  doc.J_USUN_PL = "1";
+  doc.M_CEL = "1";
+  doc.DATA_WYT = generation_time(rt.clock.now());
+  doc.POLE.clear();
+  doc.PX.clear();
+  doc.PY.clear();
 }
 
 int MAIN(Runtime& rt) {
   apply_session_settings(rt);
-  create_session_variables(rt);
-  create_row_buffer(rt);
+  JpkSession doc;  // the document's settings and row buffer, for the whole run
+  create_session_variables(rt, doc);
+  create_row_buffer(doc);
   calc::KalkState calculator;  // the calculator's own state, for the whole run
   calc::bind_calculator_key(rt, calculator);
-  merge_run(rt);
+  merge_run(rt, doc);
   rt.keys.unbind(platform::key::kAltK);  // the binding refers to this function's state
   return 0;
 }

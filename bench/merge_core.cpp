@@ -59,8 +59,9 @@ int merge(const fs::path& dir, int files) {
   platform::FixedClock clock({2026, 12, 9, 23, 43, 41, 0});
   platform::ScriptedTerminal term(clock);
   platform::Runtime rt(dir, term, clock, platform::Environment{{"HOME", dir.string()}});
-  app::create_session_variables(rt);
-  app::create_row_buffer(rt);
+  app::JpkSession doc;
+  app::create_session_variables(rt, doc);
+  app::create_row_buffer(doc);
   if (!app::TWORZ_JPK_DBF(rt)) return 3;
   rt.out.set_echo(false);
   rt.out.set_printer(true);
@@ -79,7 +80,7 @@ int merge(const fs::path& dir, int files) {
   for (int i = 0; i < files; ++i) {
     rt.tables.current()->go(i + 1);
     if (!rt.out.set_printer_file("ROB\\JPK_01.XML")) return 4;
-    const app::ReadSummary read = app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml");
+    const app::ReadSummary read = app::CZYT_XML_JPK(rt, doc, "src" + std::to_string(i) + ".xml");
     rows += read.rows;
     period.take(read);
     if (!rt.out.close_printer_file()) return 5;
@@ -89,7 +90,7 @@ int merge(const fs::path& dir, int files) {
   const auto t1 = std::chrono::steady_clock::now();
   const double cpu1 = cpu_now();
   if (!rt.out.set_printer_file("jpk_vat.xml")) return 7;
-  app::EXPORT_JPK_VAT(rt, period);
+  app::EXPORT_JPK_VAT(rt, doc, period);
   if (!rt.out.close_printer_file()) return 8;
   std::printf(
       "  %d file(s): reading %.3f s (cpu %.3f s), writing the document %.3f s (cpu %.3f s)\n",

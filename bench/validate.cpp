@@ -44,8 +44,9 @@ int merge(const fs::path& dir, int files, const std::string& out) {
   platform::FixedClock clock({2026, 12, 9, 23, 43, 41, 0});
   platform::ScriptedTerminal term(clock);
   platform::Runtime rt(dir, term, clock, platform::Environment{{"HOME", dir.string()}});
-  app::create_session_variables(rt);
-  app::create_row_buffer(rt);
+  app::JpkSession doc;
+  app::create_session_variables(rt, doc);
+  app::create_row_buffer(doc);
   if (!app::TWORZ_JPK_DBF(rt)) return 3;
   rt.out.set_echo(false);
   rt.out.set_printer(true);
@@ -53,7 +54,7 @@ int merge(const fs::path& dir, int files, const std::string& out) {
   app::ReadPeriod period;
   for (int i = 0; i < files; ++i) {
     if (!rt.out.set_printer_file("ROB\\JPK_01.XML")) return 4;
-    period.take(app::CZYT_XML_JPK(rt, "src" + std::to_string(i) + ".xml"));
+    period.take(app::CZYT_XML_JPK(rt, doc, "src" + std::to_string(i) + ".xml"));
     if (!rt.out.close_printer_file()) return 5;
   }
   if (!app::open_company_table(rt)) return 6;
@@ -74,9 +75,9 @@ int merge(const fs::path& dir, int files, const std::string& out) {
                               {"POCZTA", "Krakow"}})
     if (!filing->put(field, value)) return 6;
   filing->unlock();
-  rt.vars.M_CEL = "1";
+  doc.M_CEL = "1";
   if (!rt.out.set_printer_file(out)) return 7;
-  app::EXPORT_JPK_VAT(rt, period);
+  app::EXPORT_JPK_VAT(rt, doc, period);
   return rt.out.close_printer_file() ? 0 : 8;
 }
 

@@ -164,14 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ScriptedTerminal term(clock);
   platform::Runtime rt(scratch.folder, term, clock,
                        platform::Environment{{"HOME", scratch.folder.string()}});
-  app::create_session_variables(rt);
-  app::create_row_buffer(rt);
+  app::JpkSession doc;
+  app::create_session_variables(rt, doc);
+  app::create_row_buffer(doc);
   check(app::TWORZ_JPK_DBF(rt), "the merge work table is made");
   rt.out.set_echo(false);
   check(rt.out.set_printer_file("report.txt"), "the report file opens");
   rt.out.set_printer(true);
 
-  const app::ReadSummary summary = app::CZYT_XML_JPK(rt, "source.xml");
+  const app::ReadSummary summary = app::CZYT_XML_JPK(rt, doc, "source.xml");
   rt.out.close_printer_file();
   check(summary.opened, "the source opens");
   check(!summary.write_failed && !summary.capped, "no write failure, no cap");

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// Text variables reached by a name built at run time (the row buffer "M_" + field).
+// Text variables reached by a name built at run time (such as a row buffer's "M_" + field).
 class NamedTexts {
  public:
   // Adds a variable (its name upper-cased), or sets it when it exists.
@@ -29,19 +29,10 @@ class NamedTexts {
 };
 
 struct Session {
-  int STACJA = 1;               // station number, written as two digits into work file names
-  std::string J_USUN_PL = "1";  // Polish letter conversion option of the document writer
-  std::string M_CEL = "1";      // purpose of the filing: 1 new, 2 correction
-  std::string DATA_WYT;         // generation time yyyy-mm-ddThh:mm:ss
-  // Written and never read: kept as the documented trace of the last amount line read (POLE)
-  // and of the last field a row append filled (PX) from its row-buffer member (PY).
-  std::string POLE;  // row-buffer member the reader fills with an amount
-  std::string PX;    // table field being filled during a row append
-  std::string PY;    // row-buffer member that supplies it
+  int STACJA = 1;  // station number, written as two digits into work file names
   // The report file of the runner's current call: the merge run's reading report, later its
   // document; the PDF copy sets it for a moment and gives it back.
   std::string PLIK;
-  NamedTexts row;  // the row buffer: M_S_Z, M_LP_OLD, ... M_X
 };
 
 }  // namespace platform

@@ -1,50 +1,20 @@
 // Drives keyprobe in a real terminal (tmux): keys sent with send-keys must arrive as the
 // program's key codes, and the pane must show the right characters, colours and cursor.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/screen_text.h"
+#include "tests/support/test_runtime.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-CommandResult run_command(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing_support::TmuxSession;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -57,12 +27,6 @@ size_t utf8_length(const std::string& text) {
   size_t count = 0;
   for (unsigned char c : text) count += (c & 0xC0) != 0x80;
   return count;
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 // The SGR parameters of the escape sequences written right before `marker`.
@@ -94,83 +58,35 @@ void PrintTo(const TerminalCase& c, std::ostream* out) {
 class TerminalTmuxTest : public ::testing::TestWithParam<TerminalCase> {
  protected:
   void SetUp() override {
-    if (run_command("command -v tmux").status != 0) GTEST_SKIP() << "tmux is not installed";
-    if (run_command(std::string("infocmp ") + GetParam().term).status != 0) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (testing_support::run_command(std::string("infocmp ") + GetParam().term +
+                                     " >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "no terminal description " << GetParam().term;
-    }
-    socket_ = "spajak-keyprobe-" + std::to_string(getpid()) + "-" + GetParam().name;
-    errors_ = ::testing::TempDir() + socket_ + ".stderr";
-    status_ = ::testing::TempDir() + socket_ + ".status";
-  }
-
-  void TearDown() override {
-    if (started_) {
-      const std::string socket_path = pane_format("#{socket_path}");
-      tmux("kill-server");
-      if (!socket_path.empty()) std::remove(socket_path.c_str());  // tmux leaves it behind
-    }
-    std::remove(errors_.c_str());
-    std::remove(status_.c_str());
   }
 
   void start_probe(int cols, int rows) {
     const std::string probe = std::string(SPAJAK_BINARY_DIR) + "/keyprobe";
-    // The shell records the exit status in a file (written whole, then renamed): tmux's
-    // own record of a dead pane's status is not reliable.
-    const std::string command = std::string("TERM=") + GetParam().term +
-                                " LC_ALL=" + GetParam().locale + " " + shell_quote(probe) + " 2>" +
-                                shell_quote(errors_) + "; echo $? >" +
-                                shell_quote(status_ + ".new") + " && mv " +
-                                shell_quote(status_ + ".new") + " " + shell_quote(status_);
-    started_ = true;
-    const CommandResult started = tmux(
-        "set-option -g remain-on-exit on \\; set-option -g escape-time 0 \\; "
-        "new-session -d -s probe -x " +
-        std::to_string(cols) + " -y " + std::to_string(rows) + " " + shell_quote(command));
-    ASSERT_EQ(started.status, 0) << started.output;
+    TmuxSession::Options options;
+    options.cols = cols;
+    options.rows = rows;
+    options.term = GetParam().term;
+    options.locale = GetParam().locale;
+    tmux_.emplace(dir_.path().string(), "'" + probe + "' 2>" + errors_file(), options);
   }
 
-  CommandResult tmux(const std::string& args) const {
-    return run_command("env -u TMUX LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + args);
-  }
-  std::string pane() const { return tmux("capture-pane -p -t probe").output; }
-  std::string pane_format(const std::string& format) const {
-    std::string out = tmux("display-message -p -t probe " + shell_quote(format)).output;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  bool pane_shows(const std::string& text) const { return pane().find(text) != std::string::npos; }
-
-  // The exit status of the probe once it has ended; empty if it does not end.
-  std::string exit_status() const {
-    std::string status;
-    wait_until([&] {
-      status = read_file(status_);
-      return !status.empty();
-    });
-    while (!status.empty() && status.back() == '\n') status.pop_back();
-    return status;
+  std::string errors_file() const { return (dir_.path() / "keyprobe.stderr").string(); }
+  bool pane_shows(const std::string& text) { return tmux_->wait_for_text(text); }
+  std::string report() {
+    return "pane:\n" + tmux_->screen() +
+           "\nkeyprobe's errors: " + testing_support::read_file(errors_file());
   }
 
-  // Polls until `done` holds: a bounded wait for the other process, 10 s at most.
-  static bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-
-  std::string report() const {
-    return "pane:\n" + pane() + "\nkeyprobe's errors: " + read_file(errors_);
-  }
-
-  void expect_frame() const {
-    const std::vector<std::string> lines = split_lines(pane());
+  void expect_frame() {
+    const std::vector<std::string> lines = split_lines(tmux_->screen());
     ASSERT_GE(lines.size(), 25u) << report();
-    EXPECT_EQ(lines[0], "╔" + repeat("═", 78) + "╗");
-    EXPECT_EQ(lines[24], "╚" + repeat("═", 78) + "╝") << "the bottom-right cell is drawn too";
+    EXPECT_EQ(lines[0], "╔" + testing_support::repeated("═", 78) + "╗");
+    EXPECT_EQ(lines[24], "╚" + testing_support::repeated("═", 78) + "╝")
+        << "the bottom-right cell is drawn too";
     EXPECT_EQ(lines[1].rfind("║ Zażółć gęślą jaźń ŁÓDŹ ŻÓŁW ŚĆ ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[3].rfind("║ Keys are shown below; q ends. ↑↓→← ", 0), 0u) << lines[3];
     for (int row = 1; row < 24; ++row) {
@@ -179,26 +95,27 @@ class TerminalTmuxTest : public ::testing::TestWithParam<TerminalCase> {
     }
   }
 
-  std::string socket_, errors_, status_;
-  bool started_ = false;
+  testing_support::TempDir dir_;
+  std::optional<TmuxSession> tmux_;
 };
 
 struct KeyCase {
-  std::string send;  // send-keys arguments
-  int code;          // what keyprobe must print
+  std::string keys;      // a tmux key name, or text typed as it stands
+  int code;              // what keyprobe must print
+  bool literal = false;  // keys is text
 };
 
 TEST_P(TerminalTmuxTest, ShowsTheScreenAndDeliversKeys) {
   start_probe(80, 25);
-  ASSERT_TRUE(wait_until([&] { return pane_shows("READY"); })) << report();
-  expect_frame();
+  ASSERT_TRUE(pane_shows("READY")) << report();
+  ASSERT_NO_FATAL_FAILURE(expect_frame());
 
   // DOS colours: W+/B frame, red on blue, bright yellow.
-  const std::string coloured = tmux("capture-pane -p -e -t probe").output;
+  const std::string coloured = tmux_->screen_with_colours();
   EXPECT_EQ(colours_before(coloured, "╔"), std::set<int>({97, 44}));
   EXPECT_EQ(colours_before(coloured, "RED-ON-BLUE"), std::set<int>({31, 44}));
   EXPECT_EQ(colours_before(coloured, "YELLOW-ON-BLACK").count(93), 1u);
-  EXPECT_EQ(pane_format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,4,1");
+  EXPECT_EQ(tmux_->query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "10,4,1");
 
   const KeyCase keys[] = {
       {"Escape", 27},
@@ -240,58 +157,57 @@ TEST_P(TerminalTmuxTest, ShowsTheScreenAndDeliversKeys) {
       {"C-z", 26},
       {"KP1", '1'},
       {"a", 'a'},
-      {"-l " + shell_quote("ł"), 0x88},
-      {"-l " + shell_quote("ż"), 0xBE},
-      {"-l " + shell_quote("Ł"), 0x9D},
+      {"ł", 0x88, true},
+      {"ż", 0xBE, true},
+      {"Ł", 0x9D, true},
       // The euro sign has no code page 852 byte: it is dropped, the x after it arrives.
-      {"-l " + shell_quote("€x"), 'x'},
+      {"€x", 'x', true},
   };
   int count = 0;
   for (const KeyCase& key : keys) {
     const std::string label = "#" + std::to_string(++count) + " KEY ";
-    const CommandResult sent = tmux("send-keys -t probe " + key.send);
-    ASSERT_EQ(sent.status, 0) << key.send << ": " << sent.output;
+    tmux_->send(key.keys, key.literal);
     std::string screen;
-    ASSERT_TRUE(wait_until([&] {
-      screen = pane();
+    ASSERT_TRUE(tmux_->wait_for([&](const std::string& pane) {
+      screen = pane;
       return screen.find(label) != std::string::npos;
     })) << "no key arrived for "
-        << key.send << "\n"
+        << key.keys << "\n"
         << report();
     const size_t at = screen.find(label) + label.size();
     const std::string shown = screen.substr(at, screen.find(' ', at) - at);
-    EXPECT_EQ(shown, std::to_string(key.code)) << "send-keys " << key.send;
+    EXPECT_EQ(shown, std::to_string(key.code)) << "send-keys " << key.keys;
   }
 
   // 'q' ends the probe, which gives the terminal back: the alternate screen is left.
-  ASSERT_EQ(tmux("send-keys -t probe q").status, 0);
-  EXPECT_EQ(exit_status(), "0") << report();
-  EXPECT_TRUE(wait_until([&] { return pane_format("#{alternate_on}") == "0"; }));
-  EXPECT_FALSE(pane_shows("READY"));
+  tmux_->send("q");
+  EXPECT_EQ(tmux_->exit_status(), 0) << report();
+  EXPECT_TRUE(
+      tmux_->wait_for([&](const std::string&) { return tmux_->query("#{alternate_on}") == "0"; }));
+  EXPECT_EQ(tmux_->screen().find("READY"), std::string::npos);
 }
 
 TEST_P(TerminalTmuxTest, RepaintsAfterAResize) {
   start_probe(80, 25);
-  ASSERT_TRUE(wait_until([&] { return pane_shows("READY"); })) << report();
-  ASSERT_EQ(tmux("send-keys -t probe M-k").status, 0);
-  ASSERT_TRUE(wait_until([&] { return pane_shows("#1 KEY 293"); })) << report();
+  ASSERT_TRUE(pane_shows("READY")) << report();
+  tmux_->send("M-k");
+  ASSERT_TRUE(pane_shows("#1 KEY 293")) << report();
 
-  ASSERT_EQ(tmux("resize-window -t probe -x 70 -y 25").status, 0);
-  ASSERT_TRUE(wait_until([&] { return pane_shows("70x25, a musi miec co najmniej 80x25"); }))
-      << report();
-  ASSERT_EQ(tmux("resize-window -t probe -x 80 -y 25").status, 0);
-  ASSERT_TRUE(wait_until([&] { return pane_shows("READY"); })) << report();
-  expect_frame();
+  tmux_->resize(70, 25);
+  ASSERT_TRUE(pane_shows("70x25, a musi miec co najmniej 80x25")) << report();
+  tmux_->resize(80, 25);
+  ASSERT_TRUE(pane_shows("READY")) << report();
+  ASSERT_NO_FATAL_FAILURE(expect_frame());
   EXPECT_TRUE(pane_shows("#1 KEY 293")) << report();
 
-  ASSERT_EQ(tmux("send-keys -t probe F5").status, 0);
-  EXPECT_TRUE(wait_until([&] { return pane_shows("#2 KEY -4"); })) << report();
+  tmux_->send("F5");
+  EXPECT_TRUE(pane_shows("#2 KEY -4")) << report();
 }
 
 TEST_P(TerminalTmuxTest, RefusesATerminalSmallerThan80x25) {
   start_probe(80, 24);
-  EXPECT_EQ(exit_status(), "1") << report();
-  EXPECT_EQ(read_file(errors_),
+  EXPECT_EQ(tmux_->exit_status(), 1) << report();
+  EXPECT_EQ(testing_support::read_file(errors_file()),
             "keyprobe: okno terminala ma 80x24, a musi miec co najmniej 80x25\n");
 }
 

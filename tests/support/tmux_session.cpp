@@ -24,15 +24,21 @@ bool TmuxSession::available() {
   return run_command("command -v tmux >/dev/null") == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& dir, const std::string& command) {
+TmuxSession::TmuxSession(const std::string& dir, const std::string& command)
+    : TmuxSession(dir, command, Options{}) {}
+
+TmuxSession::TmuxSession(const std::string& dir, const std::string& command,
+                         const Options& options) {
   static_assert(sizeof(pid_t) <= sizeof(long));
   socket_ = "spajak-e2e-" + std::to_string(static_cast<long>(getpid())) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
   status_file_ = dir + "/.tmux-exit-status";
-  std::string shell = "cd " + quote(dir) + " && TERM=tmux-256color LC_ALL=C.UTF-8 " + command +
-                      "; echo $? > " + quote(status_file_) + ".tmp; mv " + quote(status_file_) +
-                      ".tmp " + quote(status_file_) + "; sleep 30";
-  tmux("-f /dev/null new-session -d -x 80 -y 25 " + quote("bash -c " + quote(shell)));
+  std::string shell = "cd " + quote(dir) + " && TERM=" + quote(options.term) +
+                      " LC_ALL=" + quote(options.locale) + " " + command + "; echo $? > " +
+                      quote(status_file_) + ".tmp; mv " + quote(status_file_) + ".tmp " +
+                      quote(status_file_) + "; sleep 30";
+  tmux("-f /dev/null new-session -d -x " + std::to_string(options.cols) + " -y " +
+       std::to_string(options.rows) + " " + quote("bash -c " + quote(shell)));
   tmux("set-option -g escape-time 0");
   tmux("set-option -g status off");
 }
@@ -60,6 +66,14 @@ std::string TmuxSession::screen() {
   return tmux("capture-pane -p -t 0");
 }
 
+std::string TmuxSession::screen_with_colours() {
+  return tmux("capture-pane -p -e -t 0");
+}
+
+void TmuxSession::resize(int cols, int rows) {
+  tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 bool TmuxSession::wait_for(const std::function<bool(const std::string&)>& seen, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
@@ -82,9 +96,13 @@ bool TmuxSession::finished(int* status) {
   return true;
 }
 
-}  // namespace testing_support
-
-namespace testing_support {
+int TmuxSession::exit_status(int timeout_ms) {
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!finished(&status) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling another process
+  return status;
+}
 
 std::string TmuxSession::query(const std::string& format) {
   std::string out = tmux("display-message -p -t 0 " + quote(format));

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "platform/cp852.h"
 #include "platform/keys.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_runtime.h"
 
 using namespace testing_support;
@@ -20,7 +21,7 @@ class CompanyForm : public ::testing::Test {
  protected:
   void SetUp() override {
     app::apply_session_settings(t.rt);
-    app::create_session_variables(t.rt);
+    app::create_session_variables(t.rt, doc);
   }
   // The first record's field, read back from a fresh open of the table.
   std::string stored(const char* field) {
@@ -34,25 +35,41 @@ class CompanyForm : public ::testing::Test {
     return table->get(std::string_view(field));
   }
   TestRuntime t{{2027, 3, 1, 8, 5, 9, 0}};
+  app::JpkSession doc;
 };
 
 }  // namespace
 
 TEST_F(CompanyForm, ANewTableGetsOneBlankRecordAndTheFormShowsItsLayout) {
   std::string screen;
-  t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
+  t.term.at_next_wait([&](const platform::Screen& s) { screen = testing_support::screen_text(s); });
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
-  EXPECT_NE(screen.find("                          EDYCJA DANYCH O FIRMIE"), std::string::npos)
-      << screen;
-  EXPECT_NE(screen.find("  Nazwa firmy (1 wiersz): "), std::string::npos);
-  EXPECT_NE(screen.find("  Kod pocztowy          :   -   "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("NIP: "), std::string::npos);
-  EXPECT_NE(screen.find("  ────"), std::string::npos);
-  EXPECT_NE(screen.find("  Konwertowac polskie zn. [1,2] : 1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("  1-Lat->UTF8,2-Maz->UTF8"), std::string::npos);
-  EXPECT_NE(screen.find("  Cel złożenia [1,2]: 1"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("      1-nowe zgłoszenie"), std::string::npos);
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
+  EXPECT_EQ(screen, testing_support::screen_rows({
+                        "                          EDYCJA DANYCH O FIRMIE",
+                        "",
+                        "  Nazwa firmy (1 wiersz):",
+                        "              (2 wiersz):",
+                        "              (3 wiersz):",
+                        "  Kod pocztowy          :   -",
+                        "  Miejscowosc           :",
+                        "  Ulica                 :                          NIP:",
+                        "  Telefon               :",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "  " + testing_support::repeated("─", 76),
+                        "  Konwertowac polskie zn. [1,2] : 1",
+                        "  1-Lat->UTF8,2-Maz->UTF8",
+                        "",
+                        "  Cel złożenia [1,2]: 1",
+                        "      1-nowe zgłoszenie",
+                        "      2-korekta",
+                    }));
   EXPECT_TRUE(t.rt.screen.cursor_on());
   EXPECT_EQ(stored("BMR"), "03.27");
   EXPECT_EQ(stored("NODB"), std::string(30, ' '));
@@ -70,7 +87,7 @@ TEST_F(CompanyForm, TypedValuesReachTheTableWithMasksApplied) {
   t.term.type_text("22 1");
   t.term.type(key::kEnter);
   t.term.type(key::kPgDn);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(stored("NODB"), "Firma A" + std::string(23, ' '));
   EXPECT_EQ(stored("KODB"), "00-950");
   EXPECT_EQ(stored("MODB").substr(0, 4), platform::cp852::from_utf8("Łódź"));
@@ -86,46 +103,60 @@ TEST_F(CompanyForm, ConditionsKeepTheCursorInTheConversionAndPurposeFields) {
   t.term.type({key::kHome, key::kDel, key::kEnter});  // a blank means no conversion
   t.term.type({key::kDel, '3', key::kEnter});         // refused
   t.term.type({key::kHome, key::kDel, '2', key::kEnter});
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(where, "17");
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, " ");
-  EXPECT_EQ(t.rt.vars.M_CEL, "2");
+  EXPECT_EQ(doc.J_USUN_PL, " ");
+  EXPECT_EQ(doc.M_CEL, "2");
 }
 
 TEST_F(CompanyForm, EscWritesNothingButKeepsAConfirmedOption) {
   ASSERT_TRUE(app::open_company_table(t.rt));
   t.rt.tables.current()->put("NODB", "Stara nazwa");
   t.rt.tables.current()->commit();
-  t.rt.vars.J_USUN_PL = "2";
+  doc.J_USUN_PL = "2";
   t.term.type_text("Nowa");
   for (int i = 0; i < 8; ++i) t.term.type(key::kEnter);
   t.term.type({key::kDel, '2', key::kEnter});  // the option is confirmed
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::ED_FIRMY(t.rt));
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, "2");
-  EXPECT_EQ(t.rt.vars.M_CEL, "1");  // always starts at 1
+  ASSERT_TRUE(app::ED_FIRMY(t.rt, doc));
+  EXPECT_EQ(doc.J_USUN_PL, "2");
+  EXPECT_EQ(doc.M_CEL, "1");  // always starts at 1
   EXPECT_EQ(stored("NODB").substr(0, 11), "Stara nazwa");
 }
 
 TEST_F(CompanyForm, AnExistingTableWithoutRecordsGetsABlankOne) {
   ASSERT_TRUE(app::TWORZ_FIRMA(t.rt));
   t.term.type(key::kEsc);
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
   EXPECT_EQ(stored("BMR"), "     ");
 }
 
 TEST(FilingForm, ANewTableShowsEightEmptyFieldsAndSavesWhatIsTyped) {
   TestRuntime t;
   std::string screen;
-  t.term.at_next_wait([&](const platform::Screen& s) { screen = s.dump_utf8(); });
+  t.term.at_next_wait([&](const platform::Screen& s) { screen = testing_support::screen_text(s); });
   t.term.type_text("12345");  // the office code takes four characters
   t.term.type(key::kEnter);
   t.term.type_text("012345678");
   t.term.type(key::kPgDn);
   ASSERT_TRUE(app::DANE_FIRMAJPK(t.rt));
-  EXPECT_NE(screen.find("     Edycja danych do exportu plikow jpk"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("     Kod urzedu  :     "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("     Poczta      : "), std::string::npos);
+  EXPECT_EQ(screen, testing_support::screen_rows({
+                        "",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "     Edycja danych do exportu plikow jpk",
+                        "",
+                        "     Kod urzedu  :",
+                        "     Regon       :",
+                        "     Wojewodztwo :",
+                        "     Powiat      :",
+                        "     Gmina       :",
+                        "     Ulica       :",
+                        "     Nr domu     :",
+                        "     Poczta      :",
+                    }));
   auto* table = t.rt.tables.slot(201);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->reccount(), 1);
@@ -136,6 +167,7 @@ TEST(FilingForm, ANewTableShowsEightEmptyFieldsAndSavesWhatIsTyped) {
 
 TEST(FilingForm, EscWritesNothing) {
   TestRuntime t;
+  app::JpkSession doc;
   ASSERT_TRUE(app::open_filing_table(t.rt));
   auto* table = t.rt.tables.current();
   ASSERT_TRUE(table->lock_record());
@@ -153,7 +185,7 @@ TEST(FilingForm, EscWritesNothing) {
 TEST_F(CompanyForm, ATypedOptionReplacesTheOneShown) {
   for (int i = 0; i < 8; ++i) t.term.type(key::kEnter);
   t.term.type({'2', key::kEnter, '2', key::kEnter});
-  ASSERT_TRUE(app::INIT_FIRMA(t.rt));
-  EXPECT_EQ(t.rt.vars.J_USUN_PL, "2");
-  EXPECT_EQ(t.rt.vars.M_CEL, "2");
+  ASSERT_TRUE(app::INIT_FIRMA(t.rt, doc));
+  EXPECT_EQ(doc.J_USUN_PL, "2");
+  EXPECT_EQ(doc.M_CEL, "2");
 }

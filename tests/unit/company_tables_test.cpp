@@ -82,7 +82,8 @@ TEST(CompanyTables, CompanyTableWithAnotherWidthOfSt) {
 
 TEST(CompanyTables, FilingTableLayout) {
   TestRuntime t;
-  app::create_session_variables(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
   ASSERT_TRUE(app::TWORZ_FIRMAJPK(t.rt));
   t.rt.tables.select(5);
   ASSERT_TRUE(t.rt.tables.use(t.file("firmajpk.dbf"), "", platform::dbf::Mode::kShared));
@@ -94,7 +95,8 @@ TEST(CompanyTables, FilingTableLayout) {
 TEST(CompanyTables, LayoutsReadByAnIndependentReader) {
   if (!have_python_dbf()) GTEST_SKIP() << kPython << " cannot import dbf (python3-dbf)";
   TestRuntime t;
-  app::create_session_variables(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
   ASSERT_TRUE(app::TWORZ_FIRMA(t.rt));
   ASSERT_TRUE(app::TWORZ_FIRMAJPK(t.rt));
   for (const char* name : {"firma.dbf", "firmajpk.dbf"}) {
@@ -161,7 +163,8 @@ TEST(CompanyTables, CompanyTableHeldElsewhereIsNotOpened) {
 
 TEST(CompanyTables, MissingFilingTableIsCreatedSharedWithOneBlankRecord) {
   TestRuntime t;
-  app::create_session_variables(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
   ASSERT_TRUE(app::open_filing_table(t.rt));
   EXPECT_EQ(t.rt.tables.selected(), app::kFilingTableSlot);
   EXPECT_EQ(t.rt.tables.alias(), "FIRMAJPK");
@@ -175,7 +178,8 @@ TEST(CompanyTables, MissingFilingTableIsCreatedSharedWithOneBlankRecord) {
 
 TEST(CompanyTables, FilingTableWithValuesKeepsThemAndGetsNoNewRecord) {
   TestRuntime t;
-  app::create_session_variables(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
   ASSERT_TRUE(app::open_filing_table(t.rt));
   auto* filing = t.rt.tables.current();
   ASSERT_TRUE(filing->lock_record());

@@ -23,8 +23,8 @@ using Fields = std::map<std::string, std::string>;
 
 struct Export {
   Export() {
-    app::create_session_variables(t.rt);
-    app::create_row_buffer(t.rt);
+    app::create_session_variables(t.rt, doc);
+    app::create_row_buffer(doc);
     EXPECT_TRUE(app::TWORZ_JPK_DBF(t.rt));
     EXPECT_TRUE(app::open_company_table(t.rt));
     EXPECT_TRUE(app::open_filing_table(t.rt));
@@ -53,7 +53,7 @@ struct Export {
     t.rt.out.set_echo(false);
     EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
     t.rt.out.set_printer(true);
-    app::EXPORT_JPK_VAT(t.rt, period);
+    app::EXPORT_JPK_VAT(t.rt, doc, period);
     EXPECT_TRUE(t.rt.out.close_printer_file());
     t.rt.out.set_printer(false);
     return read_file(t.file("jpk_vat.xml"));
@@ -83,6 +83,7 @@ struct Export {
     return out;
   }
   TestRuntime t;
+  app::JpkSession doc;
 };
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
@@ -133,9 +134,9 @@ TEST(Export, BytesOfTheDocumentFrameAndTheRootLine) {
 TEST(Export, HeaderAndSubjectFromSessionAndCompanyTables) {
   Export e;
   e.t.clock.set({2026, 12, 9, 23, 59, 7, 0});
-  e.t.rt.vars.M_CEL = "2";
+  e.doc.M_CEL = "2";
   e.period = {"2016-08-01", "2016-08-31"};
-  e.t.rt.vars.J_USUN_PL = "1";
+  e.doc.J_USUN_PL = "1";
   e.company({{"NODB", " Firma"},
              {"NODB1", "Druga"},
              {"NODB2", "Trzecia"},
@@ -188,8 +189,8 @@ TEST(Export, HeaderAndSubjectFromSessionAndCompanyTables) {
       "",
   };
   EXPECT_EQ(std::vector<std::string>(l.begin() + 2, l.end()), want);
-  EXPECT_EQ(e.t.rt.vars.DATA_WYT, "2026-12-09T23:59:07");
-  EXPECT_EQ(e.t.rt.vars.J_USUN_PL, "0");
+  EXPECT_EQ(e.doc.DATA_WYT, "2026-12-09T23:59:07");
+  EXPECT_EQ(e.doc.J_USUN_PL, "0");
 }
 
 TEST(Export, IndentationOfEachLevel) {
@@ -226,7 +227,7 @@ TEST(Export, CompanyTextsLoseTheFiveMarkupCharactersWithEveryOption) {
   };
   for (const auto& c : cases) {
     Export e;
-    e.t.rt.vars.J_USUN_PL = c.option;
+    e.doc.J_USUN_PL = c.option;
     e.company({{"NODB", "Kowalski & Syn \"Tech\" \x86"}});
     e.filing({{"ULICA", "<&>\"'"}});
     const auto l = e.lines();
@@ -487,12 +488,13 @@ TEST(Export, WithoutRowsOnlyHeaderSubjectAndClosingLine) {
 
 TEST(Export, WorksWithoutCompanyTablesAndLeavesTheWorkTableAtItsEnd) {
   TestRuntime t;
-  app::create_session_variables(t.rt);
-  app::create_row_buffer(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
+  app::create_row_buffer(doc);
   ASSERT_TRUE(app::TWORZ_JPK_DBF(t.rt));
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(t.rt));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(t.rt, doc));
   t.rt.out.set_echo(false);
-  app::EXPORT_JPK_VAT(t.rt, app::ReadPeriod{});
+  app::EXPORT_JPK_VAT(t.rt, doc, app::ReadPeriod{});
   EXPECT_TRUE(t.rt.tables.slot(app::kJpkSlot)->eof());
 }
 
@@ -632,7 +634,7 @@ TEST(Export, DocumentStaysWellFormedWhateverTheRowsHold) {
          {"K19", "1<2"},
          {"DATA", "&#1;"}});
   e.company({{"NODB", "\x80\x81"}});
-  e.t.rt.vars.J_USUN_PL = " ";
+  e.doc.J_USUN_PL = " ";
   e.document();
   std::string out;
   EXPECT_EQ(

@@ -16,16 +16,17 @@ namespace {
 
 struct WorkTable {
   WorkTable() {
-    app::create_session_variables(t.rt);
-    app::create_row_buffer(t.rt);
+    app::create_session_variables(t.rt, doc);
+    app::create_row_buffer(doc);
   }
-  std::string& member(const char* name) { return *t.rt.vars.row.find(name); }
+  std::string& member(const char* name) { return *doc.row.find(name); }
   platform::dbf::Table& table() { return *t.rt.tables.slot(app::kJpkSlot); }
   std::string field(long recno, const char* name) {
     table().go(recno);
     return table().get(std::string_view(name));
   }
   TestRuntime t;
+  app::JpkSession doc;
 };
 
 }  // namespace
@@ -54,7 +55,7 @@ TEST(JpkDbf, LayoutHas57CharacterFieldsAndRecordsOf1199Bytes) {
 TEST(JpkDbf, AnOldTableIsReplacedNeverContinued) {
   WorkTable w;
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc));
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
   EXPECT_EQ(w.table().reccount(), 0);
 }
@@ -79,7 +80,7 @@ TEST(JpkDbf, ClearingBlanksEveryMemberButKindAndNewNumber) {
   w.member("M_NODB") = "X";
   w.member("M_DATA") = "2016-07-01";
   w.member("M_K48") = "1.00";
-  app::ZERUJ_ZMIENNE(w.t.rt);
+  app::ZERUJ_ZMIENNE(w.t.rt, w.doc);
   EXPECT_EQ(w.member("M_S_Z"), "S");
   EXPECT_EQ(w.member("M_LP_NEW"), "     7");
   EXPECT_EQ(w.member("M_NODB"), std::string(120, ' '));
@@ -93,10 +94,10 @@ TEST(JpkDbf, AppendNumbersRowsAndKeepsTheBuffer) {
   WorkTable w;
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
   for (const char* lp : {"1", "2", "3", "1", "2", "3"}) {
-    app::ZERUJ_ZMIENNE(w.t.rt);
+    app::ZERUJ_ZMIENNE(w.t.rt, w.doc);
     w.member("M_S_Z") = "S";
     w.member("M_LP_OLD") = lp;
-    ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt));
+    ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc));
   }
   ASSERT_EQ(w.table().reccount(), 6);
   for (long r = 1; r <= 6; ++r) {
@@ -108,8 +109,8 @@ TEST(JpkDbf, AppendNumbersRowsAndKeepsTheBuffer) {
   // The buffer holds the row just appended, its new number included.
   EXPECT_EQ(w.member("M_LP_NEW"), "     6");
   EXPECT_EQ(w.member("M_LP_OLD"), "3");
-  EXPECT_EQ(w.t.rt.vars.PX, "X");
-  EXPECT_EQ(w.t.rt.vars.PY, "M_X");
+  EXPECT_EQ(w.doc.PX, "X");
+  EXPECT_EQ(w.doc.PY, "M_X");
 }
 
 TEST(JpkDbf, AppendComesBackToTheCallersSlotAndRow) {
@@ -121,7 +122,7 @@ TEST(JpkDbf, AppendComesBackToTheCallersSlotAndRow) {
   ASSERT_TRUE(w.t.rt.tables.use(w.t.file("other.dbf"), "other", platform::dbf::Mode::kExclusive));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.t.rt.tables.append_blank());
   w.t.rt.tables.current()->go(2);
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc));
   EXPECT_EQ(w.t.rt.tables.selected(), 7);
   EXPECT_EQ(w.t.rt.tables.current()->recno(), 2);
   EXPECT_EQ(w.table().reccount(), 1);
@@ -129,19 +130,19 @@ TEST(JpkDbf, AppendComesBackToTheCallersSlotAndRow) {
 
 TEST(JpkDbf, AppendFailsWhenTheTableIsNotOpen) {
   WorkTable w;
-  EXPECT_FALSE(app::DODAJ_ZMIENNE(w.t.rt));
+  EXPECT_FALSE(app::DODAJ_ZMIENNE(w.t.rt, w.doc));
 }
 
 TEST(JpkDbf, LongValuesAreCutAndCounted) {
   WorkTable w;
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
-  app::ZERUJ_ZMIENNE(w.t.rt);
+  app::ZERUJ_ZMIENNE(w.t.rt, w.doc);
   const std::string address(75, 'a');
   w.member("M_ADRES") = address;
   w.member("M_NR_DOK") = "FV/1" + std::string(30, ' ');  // only blanks beyond the width
   w.member("M_LP_OLD") = "1234567";
   int cut = 0;
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, &cut));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc, &cut));
   EXPECT_EQ(w.field(1, "ADRES"), address.substr(0, 60));
   EXPECT_EQ(w.field(1, "NR_DOK"), "FV/1" + std::string(16, ' '));
   EXPECT_EQ(w.field(1, "LP_OLD"), "123456");
@@ -173,11 +174,11 @@ TEST(JpkDbf, CutNeverEndsInsideALetterOrAReference) {
 TEST(JpkDbf, CutLetterOrReferenceIsLeftOutOfTheTable) {
   WorkTable w;
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
-  app::ZERUJ_ZMIENNE(w.t.rt);
+  app::ZERUJ_ZMIENNE(w.t.rt, w.doc);
   w.member("M_NIP") = std::string(19, 'a') + "\xC5\x82";
   w.member("M_NR_DOK") = std::string(17, 'b') + "&amp;";
   int cut = 0;
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, &cut));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc, &cut));
   EXPECT_EQ(w.field(1, "NIP"), std::string(19, 'a') + " ");
   EXPECT_EQ(w.field(1, "NR_DOK"), std::string(17, 'b') + "   ");
   EXPECT_EQ(cut, 2);
@@ -185,12 +186,12 @@ TEST(JpkDbf, CutLetterOrReferenceIsLeftOutOfTheTable) {
 
 TEST(JpkDbf, MapMadeBeforeTheTableStillAppendsRightly) {
   WorkTable w;
-  const app::RowBufferMap before_table(w.t.rt);  // no table open yet
+  const app::RowBufferMap before_table(w.t.rt, w.doc);  // no table open yet
   ASSERT_TRUE(app::TWORZ_JPK_DBF(w.t.rt));
-  app::ZERUJ_ZMIENNE(w.t.rt, before_table);
+  app::ZERUJ_ZMIENNE(w.doc, before_table);
   w.member("M_NR_DOK") = "FV/7";
   w.member("M_K48") = "1.00";
-  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, before_table, nullptr));
+  ASSERT_TRUE(app::DODAJ_ZMIENNE(w.t.rt, w.doc, before_table, nullptr));
   EXPECT_EQ(w.field(1, "NR_DOK"), "FV/7" + std::string(16, ' '));
   EXPECT_EQ(w.field(1, "K48"), "1.00" + std::string(16, ' '));
   EXPECT_EQ(w.field(1, "LP_NEW"), "     1");
@@ -212,33 +213,33 @@ TEST(JpkDbf, RowBufferWriterGivesWhatClearingAndAppendingGive) {
     WorkTable generic, fast;
     ASSERT_TRUE(app::TWORZ_JPK_DBF(generic.t.rt));
     ASSERT_TRUE(app::TWORZ_JPK_DBF(fast.t.rt));
-    const auto& members = generic.t.rt.vars.row.items();
+    const auto& members = generic.doc.row.items();
     std::mt19937 random(seed);
     // Left over from an earlier file: the first clearing must blank it as well.
     for (auto* w : {&generic, &fast}) {
       w->member("M_NODB") = "earlier";
       w->member("M_K10") = std::string(25, '9');
     }
-    app::RowBufferWriter writer(fast.t.rt);
+    app::RowBufferWriter writer(fast.t.rt, fast.doc);
     int generic_cut = 0, fast_cut = 0;
     for (int step = 0; step < 300; ++step) {
       const unsigned what = random() % 10;
       if (what == 0) {
-        app::ZERUJ_ZMIENNE(generic.t.rt);
+        app::ZERUJ_ZMIENNE(generic.t.rt, generic.doc);
         writer.clear();
       } else if (what == 1) {
-        ASSERT_TRUE(app::DODAJ_ZMIENNE(generic.t.rt, &generic_cut));
+        ASSERT_TRUE(app::DODAJ_ZMIENNE(generic.t.rt, generic.doc, &generic_cut));
         ASSERT_TRUE(writer.append(&fast_cut));
       } else {
         const int member = static_cast<int>(random() % members.size());
         const std::string& value = values[random() % std::size(values)];
-        generic.t.rt.vars.row.at(member) = value;
+        generic.doc.row.at(member) = value;
         writer.set(member, value);
       }
     }
     EXPECT_EQ(fast_cut, generic_cut) << seed;
     for (size_t m = 0; m < members.size(); ++m)
-      EXPECT_EQ(fast.t.rt.vars.row.items()[m], members[m]) << seed;
+      EXPECT_EQ(fast.doc.row.items()[m], members[m]) << seed;
     ASSERT_EQ(fast.table().reccount(), generic.table().reccount()) << seed;
     for (long r = 1; r <= generic.table().reccount(); ++r) {
       generic.table().go(r);

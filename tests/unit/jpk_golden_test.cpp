@@ -25,15 +25,15 @@ std::filesystem::path fixture(const std::string& name) {
 class GoldenMerge : public testing::Test {
  protected:
   void SetUp() override {
-    app::create_session_variables(t.rt);
-    app::create_row_buffer(t.rt);
+    app::create_session_variables(t.rt, doc);
+    app::create_row_buffer(doc);
     ASSERT_TRUE(app::TWORZ_JPK_DBF(t.rt));
     t.rt.out.set_echo(false);
     for (const char* name : kSources) {
       std::filesystem::copy_file(fixture(name), t.file(name));
       ASSERT_TRUE(t.rt.out.set_printer_file(std::string("raport_") + name));
       t.rt.out.set_printer(true);
-      period.take(app::CZYT_XML_JPK(t.rt, name));
+      period.take(app::CZYT_XML_JPK(t.rt, doc, name));
       ASSERT_TRUE(t.rt.out.close_printer_file());
     }
   }
@@ -71,18 +71,19 @@ class GoldenMerge : public testing::Test {
       EXPECT_TRUE(filing->put(field, value)) << field;
     filing->unlock();
 
-    t.rt.vars.J_USUN_PL = "1";
-    t.rt.vars.M_CEL = "1";
+    doc.J_USUN_PL = "1";
+    doc.M_CEL = "1";
     t.clock.set({2026, 12, 9, 23, 43, 41, 0});
     EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
     t.rt.out.set_printer(true);
-    app::EXPORT_JPK_VAT(t.rt, period);
+    app::EXPORT_JPK_VAT(t.rt, doc, period);
     EXPECT_TRUE(t.rt.out.close_printer_file());
     return read_file(t.file("jpk_vat.xml"));
   }
 
   app::ReadPeriod period;  // as the merge run keeps it over the files read
   TestRuntime t;
+  app::JpkSession doc;
 };
 
 }  // namespace

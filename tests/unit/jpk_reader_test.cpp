@@ -35,14 +35,14 @@ std::string sales_row(std::string_view lp, std::string_view name, std::string_vi
 
 struct Reader {
   Reader() {
-    app::create_session_variables(t.rt);
-    app::create_row_buffer(t.rt);
+    app::create_session_variables(t.rt, doc);
+    app::create_row_buffer(doc);
     EXPECT_TRUE(app::TWORZ_JPK_DBF(t.rt));
   }
   app::ReadPeriod period;  // as the merge run keeps it over the files read
   app::ReadSummary read(const std::string& name, std::string_view bytes) {
     write_file(t.file(name), bytes);
-    const app::ReadSummary s = app::CZYT_XML_JPK(t.rt, name);
+    const app::ReadSummary s = app::CZYT_XML_JPK(t.rt, doc, name);
     period.take(s);
     return s;
   }
@@ -65,6 +65,7 @@ struct Reader {
   }
   std::string message() const { return t.term.shown().row_utf8(17); }
   TestRuntime t;
+  app::JpkSession doc;
 };
 
 bool shows(const std::string& row, const std::string& text) {
@@ -141,7 +142,7 @@ TEST(JpkReader, AmountLineNamesItsMemberAndUnknownOnesAreDropped) {
                 "<tns:K_09>1.00</tns:K_09>", "<tns:K_1", "</tns:SprzedazWiersz>"}));
   ASSERT_EQ(r.rows(), 1);
   for (int k = 10; k <= 48; ++k) EXPECT_EQ(r.field(1, ("K" + std::to_string(k)).c_str()), "");
-  EXPECT_EQ(r.t.rt.vars.POLE, "M_K1");
+  EXPECT_EQ(r.doc.POLE, "M_K1");
 }
 
 TEST(JpkReader, ValuesKeepTheirCaseAndEntityReferences) {
@@ -266,7 +267,7 @@ TEST(JpkReader, UnreadableFileIsToldTwiceAndTheMergeGoesOn) {
   Reader r;
   r.capture_report();
   const int timeouts = r.t.term.timeouts();
-  const app::ReadSummary s = app::CZYT_XML_JPK(r.t.rt, "brak.xml");
+  const app::ReadSummary s = app::CZYT_XML_JPK(r.t.rt, r.doc, "brak.xml");
   EXPECT_FALSE(s.opened);
   EXPECT_EQ(r.t.term.timeouts() - timeouts, 2);
   EXPECT_TRUE(shows(r.message(), "Problem z czytaniem brak.xml"));
@@ -278,7 +279,7 @@ TEST(JpkReader, UnreadableFileIsToldTwiceAndTheMergeGoesOn) {
 TEST(JpkReader, FolderInsteadOfAFileIsUnreadable) {
   Reader r;
   std::filesystem::create_directories(r.t.file("katalog.xml"));
-  EXPECT_FALSE(app::CZYT_XML_JPK(r.t.rt, "katalog.xml").opened);
+  EXPECT_FALSE(app::CZYT_XML_JPK(r.t.rt, r.doc, "katalog.xml").opened);
   EXPECT_TRUE(shows(r.message(), "Problem z czytaniem katalog.xml"));
 }
 
@@ -408,7 +409,7 @@ TEST(JpkReader, HugeFileWithoutLineBreaksStopsAtTheCap) {
     std::fclose(f);
   }
   r.t.term.type(platform::key::kEnter);
-  const app::ReadSummary s = app::CZYT_XML_JPK(r.t.rt, "wielki.xml");
+  const app::ReadSummary s = app::CZYT_XML_JPK(r.t.rt, r.doc, "wielki.xml");
   EXPECT_TRUE(s.capped);
   EXPECT_EQ(s.lines, app::kMaxSourceLines + 1);
 }

@@ -52,16 +52,17 @@ struct Merge {
 
 Merge merge(const std::vector<std::pair<std::string, std::string>>& files) {
   TestRuntime t;
+  app::JpkSession doc;
   app::ReadPeriod period;
-  app::create_session_variables(t.rt);
-  app::create_row_buffer(t.rt);
+  app::create_session_variables(t.rt, doc);
+  app::create_row_buffer(doc);
   EXPECT_TRUE(app::TWORZ_JPK_DBF(t.rt));
   t.rt.out.set_echo(false);
   for (const auto& [name, bytes] : files) {
     write_file(t.file(name), bytes);
     EXPECT_TRUE(t.rt.out.set_printer_file("raport.txt"));
     t.rt.out.set_printer(true);
-    period.take(app::CZYT_XML_JPK(t.rt, name));
+    period.take(app::CZYT_XML_JPK(t.rt, doc, name));
     EXPECT_TRUE(t.rt.out.close_printer_file());
   }
   EXPECT_TRUE(app::open_company_table(t.rt));
@@ -71,7 +72,7 @@ Merge merge(const std::vector<std::pair<std::string, std::string>>& files) {
   EXPECT_TRUE(app::open_filing_table(t.rt));
   EXPECT_TRUE(t.rt.out.set_printer_file("jpk_vat.xml"));
   t.rt.out.set_printer(true);
-  app::EXPORT_JPK_VAT(t.rt, period);
+  app::EXPORT_JPK_VAT(t.rt, doc, period);
   EXPECT_TRUE(t.rt.out.close_printer_file());
   t.rt.tables.close_all();
   return {read_file(t.file("jpk_rob/jpk01.dbf")), read_file(t.file("jpk_vat.xml")),

@@ -148,8 +148,9 @@ TEST(MergeChecks, DigestAndPeriodFromFiles) {
 
 TEST(MergeChecks, RowsFedFromTheWorkTableAfterEachFile) {
   TestRuntime t;
-  app::create_session_variables(t.rt);
-  app::create_row_buffer(t.rt);
+  app::JpkSession doc;
+  app::create_session_variables(t.rt, doc);
+  app::create_row_buffer(doc);
   ASSERT_TRUE(app::TWORZ_JPK_DBF(t.rt));
   t.rt.out.set_echo(false);
   const std::string july = read_file(fixtures_dir() / "merge" / "sprzedaz_07.xml");
@@ -174,7 +175,7 @@ TEST(MergeChecks, RowsFedFromTheWorkTableAfterEachFile) {
     const long before = jpk->reccount();
     t.rt.out.set_printer_file("r.txt");
     t.rt.out.set_printer(true);
-    app::CZYT_XML_JPK(t.rt, name);
+    app::CZYT_XML_JPK(t.rt, doc, name);
     t.rt.out.close_printer_file();
     app::add_work_table_rows(checks, t.rt, before + 1, jpk->reccount());
   }
