@@ -43,6 +43,8 @@ fs::path own_executable() {
   return ec ? fs::path() : p;
 }
 
+#ifdef SPAJAK_HAVE_LIBXML2
+
 // One line: CR and LF become blanks, "{namespace}" groups before names are left out, ends
 // trimmed, and a text longer than a few lines (the list of every office code) is cut.
 std::string clean_message(std::string_view raw) {
@@ -87,8 +89,6 @@ std::string element_of(std::string_view message) {
   const size_t colon = name.rfind(':');
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
-
-#ifdef SPAJAK_HAVE_LIBXML2
 
 // The folder remote schema locations are served from while a check runs.
 fs::path g_schema_dir;

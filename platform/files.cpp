@@ -43,6 +43,16 @@ bool wildcard_match(std::string_view p, std::string_view n) {
   return pi == p.size();
 }
 
+fs::path path_from_utf8(std::string_view name) {
+  const std::u8string text(reinterpret_cast<const char8_t*>(name.data()), name.size());
+  return fs::path(text);
+}
+
+std::string utf8_name(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 Files::Files(fs::path work_dir, Environment env)
     : work_dir_(std::move(work_dir)), env_(std::move(env)) {}
 
@@ -52,10 +62,10 @@ namespace {
 // prefers an exact match.
 std::string match_component(const fs::path& dir, const std::string& component) {
   std::error_code ec;
-  if (fs::exists(dir / component, ec)) return component;
+  if (fs::exists(dir / path_from_utf8(component), ec)) return component;
   std::string wanted = lower_ascii(component);
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename().string();
+    std::string name = utf8_name(entry.path().filename());
     if (lower_ascii(name) == wanted) return name;
   }
   return component;
@@ -68,15 +78,8 @@ fs::path Files::resolve(std::string_view raw) const {
   fs::path base = work_dir_;
   size_t pos = 0;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
-    std::string key = "SPAJAK_DRIVE_" + upper_ascii(name.substr(0, 1));
-    auto it = env_.find(key);
-    if (it != env_.end() && !it->second.empty()) {
-      base = it->second;
-    } else if (name[0] == 'c' && env_.count("HOME")) {
-      base = env_.at("HOME");
-    } else {
-      return {};
-    }
+    base = drive_root(name[0], env_);
+    if (base.empty()) return {};
     pos = 2;
   }
   if (pos < name.size() && (name[pos] == '\\' || name[pos] == '/')) ++pos;  // root of the drive
@@ -84,7 +87,7 @@ fs::path Files::resolve(std::string_view raw) const {
   while (pos <= name.size()) {
     size_t next = name.find_first_of("\\/", pos);
     std::string part = name.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-    if (!part.empty() && part != ".") out /= match_component(out, part);
+    if (!part.empty() && part != ".") out /= path_from_utf8(match_component(out, part));
     if (next == std::string::npos) break;
     pos = next + 1;
   }
@@ -118,7 +121,7 @@ std::vector<DirEntry> Files::list(std::string_view pattern) const {
   std::vector<DirEntry> out;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(work_dir_, ec)) {
-    std::string name = entry.path().filename().string();
+    std::string name = utf8_name(entry.path().filename());
     if (name.empty() || name[0] == '.' || !entry.is_regular_file(ec)) continue;
     if (!is_plain_file_name(name)) continue;
     if (!wildcard_match(pattern, name)) continue;
@@ -155,7 +158,7 @@ bool is_plain_file_name(std::string_view name) {
 
 fs::path Files::entry(std::string_view listed_name) const {
   if (!is_plain_file_name(listed_name)) return {};
-  return work_dir_ / fs::path(std::string(listed_name));
+  return work_dir_ / path_from_utf8(listed_name);
 }
 
 void Files::protect(const fs::path& path) {

@@ -1,6 +1,6 @@
 // Files and names: every name the program hands to the file system is trimmed and
 // lower-cased, "\" separates folders, existing files are found whatever their case, and
-// a drive "X:" maps to a folder (environment SPAJAK_DRIVE_X; C: defaults to $HOME).
+// a drive "X:" is that drive on Windows and a folder elsewhere (see drive_root in os.h).
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,11 @@
 namespace platform {
 
 using Environment = std::map<std::string, std::string>;
+
+// A path from a name in UTF-8, the form names have inside the program, and back. On Windows
+// a plain std::string would be read in the ANSI code page instead.
+std::filesystem::path path_from_utf8(std::string_view name);
+std::string utf8_name(const std::filesystem::path& path);
 
 // Trims blanks at both ends and lower-cases the letters A-Z, as for every file name.
 std::string normalize_name(std::string_view name);

@@ -23,7 +23,13 @@ bool seek_file(std::FILE* file, int64_t offset);
 // The local calendar time of a moment.
 DateTime local_time(std::time_t moment);
 
-// The environment the process was started with.
+// The environment the process was started with, as UTF-8 (on Windows, where names are
+// case-blind, with the names in upper case).
 Environment process_environment();
+
+// The folder a drive letter of a DOS path stands for ('c' for "C:"), or an empty path when
+// the drive cannot be used. Windows: the drive itself. POSIX: the folder named by
+// SPAJAK_DRIVE_<LETTER>, and for C: without it the home folder.
+std::filesystem::path drive_root(char letter, const Environment& env);
 
 }  // namespace platform

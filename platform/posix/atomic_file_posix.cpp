@@ -42,23 +42,6 @@ void unregister_partial(int slot) {
 
 }  // namespace
 
-const char* problem_text(WriteProblem problem) {
-  switch (problem) {
-    case WriteProblem::kDiskFull:
-      return "brak miejsca na dysku";
-    case WriteProblem::kReadOnly:
-      return "tylko do odczytu";
-    case WriteProblem::kNoFolder:
-      return "brak folderu";
-    case WriteProblem::kInUse:
-      return "plik w uzyciu";
-    case WriteProblem::kNone:
-    case WriteProblem::kOther:
-      break;
-  }
-  return "blad zapisu";
-}
-
 WriteProblem problem_of_errno(int e) {
   switch (e) {
     case ENOSPC:

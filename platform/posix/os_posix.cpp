@@ -1,6 +1,8 @@
 // POSIX forms of the operating-system calls shared code needs (see platform/os.h).
 #include <sys/types.h>
 
+#include <cctype>
+
 #include "platform/os.h"
 
 extern char** environ;
@@ -35,6 +37,17 @@ Environment process_environment() {
     if (eq != std::string::npos) env[item.substr(0, eq)] = item.substr(eq + 1);
   }
   return env;
+}
+
+std::filesystem::path drive_root(char letter, const Environment& env) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  auto it = env.find(std::string("SPAJAK_DRIVE_") + upper);
+  if (it != env.end() && !it->second.empty()) return it->second;
+  if (upper == 'C') {
+    it = env.find("HOME");
+    if (it != env.end()) return it->second;
+  }
+  return {};
 }
 
 }  // namespace platform

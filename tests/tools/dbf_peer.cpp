@@ -7,24 +7,26 @@
 //   dbf_peer TABLE append N TAG            open shared, "ready", wait for a line, append N
 //                                          records (TAG, SEQ 1..N) retrying, say "done"
 //   dbf_peer TABLE hold-byte OFFSET        write-lock one byte as another dBase program
-//                                          would, without the engine; "ready", wait
+//                                          would, without the engine (the bare file lock);
+//                                          "ready", wait
 //   dbf_peer FILE read x                   open FILE as the viewer does (held while open);
 //                                          "ready", wait until stdin ends
 //   dbf_peer FILE write-then-die BYTES     write BYTES bytes to FILE whole-or-nothing, say
 //                                          "written" and wait to be killed before finishing
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <thread>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "lib/tables/_readl.h"
 #include "platform/atomic_file.h"
+#include "platform/dbf/os_file.h"
 #include "platform/dbf/table.h"
 
 namespace dbf = platform::dbf;
@@ -35,19 +37,17 @@ constexpr dbf::Ymd kToday{2026, 1, 5};
 constexpr long kMaxAttempts = 50'000'000;
 
 void say(const std::string& line) {
-  std::string out = line + "\n";
-  if (::write(1, out.data(), out.size()) < 0) std::exit(3);
+  if (std::fputs((line + "\n").c_str(), stdout) < 0 || std::fflush(stdout) != 0) std::exit(3);
 }
 
 void wait_for_stdin_line_or_end() {
-  char c;
-  while (::read(0, &c, 1) == 1 && c != '\n') {
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') {
   }
 }
 
 void wait_for_stdin_end() {
-  char buffer[64];
-  while (::read(0, buffer, sizeof buffer) > 0) {
+  while (std::getchar() != EOF) {
   }
 }
 
@@ -73,7 +73,7 @@ int append(dbf::Table& table, long count, const std::string& tag) {
         say("fail " + table.last_error());
         return 1;
       }
-      sched_yield();
+      std::this_thread::yield();
     }
     if (!table.put("TAG", tag) || !table.put("SEQ", std::to_string(seq))) {
       say("fail " + table.last_error());
@@ -90,15 +90,16 @@ int append(dbf::Table& table, long count, const std::string& tag) {
 }
 
 int hold_byte(const std::string& file, long long offset) {
-  int fd = ::open(file.c_str(), O_RDWR);
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = 1;
-  if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    say(std::string("fail ") + std::strerror(errno));
+  dbf::OsOpenStatus status;
+  std::string error;
+  auto f = dbf::OsFile::open_existing(file, &status, &error);
+  bool conflict = false;
+  if (f && !f->try_lock(static_cast<uint64_t>(offset), 1, dbf::LockKind::kWrite, &conflict))
+    error = f->error();
+  else if (f)
+    error.clear();
+  if (!f || !error.empty()) {
+    say("fail " + error);
     return 1;
   }
   say("ready");
@@ -109,6 +110,11 @@ int hold_byte(const std::string& file, long long offset) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The test reads plain "\n" line ends on the other side of the pipe.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
   if (argc < 4) {
     std::fprintf(stderr, "usage: dbf_peer TABLE COMMAND ARG...\n");
     return 2;

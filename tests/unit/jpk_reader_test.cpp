@@ -401,7 +401,7 @@ TEST(JpkReader, HugeFileWithoutLineBreaksStopsAtTheCap) {
   Reader r;
   r.t.rt.out.set_echo(false);
   {
-    std::FILE* f = std::fopen(r.t.file("wielki.xml").c_str(), "wb");
+    std::FILE* f = std::fopen(r.t.file("wielki.xml").string().c_str(), "wb");
     ASSERT_NE(f, nullptr);
     // A sparse file of 1 GB: nothing but NUL bytes, no line end anywhere.
     ASSERT_EQ(std::fseek(f, (1L << 30) - 1, SEEK_SET), 0);

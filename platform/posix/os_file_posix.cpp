@@ -1,7 +1,5 @@
 // Table file access on POSIX systems: pread/pwrite and Linux open-file-description locks.
-// A Windows version (ReadFile/WriteFile with offsets, LockFileEx) goes beside it in its own file.
-#if !defined(_WIN32)
-
+// The Windows version is platform/win32/os_file_win32.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,5 +142,3 @@ void OsFile::unlock(uint64_t offset, uint64_t length) {
 }
 
 }  // namespace platform::dbf
-
-#endif  // !_WIN32
