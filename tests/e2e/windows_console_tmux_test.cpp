@@ -122,28 +122,37 @@ TEST(WindowsConsoleTmux, WholeMergeUnderWine) {
             without_generation_time(read_file(fixtures_dir() / "e2e" / "expected_jpk_vat.xml")));
 }
 
-TEST(WindowsConsoleTmux, CopyUnderWineIsKeptOutOfTheTablesALinuxCopyHolds) {
+// Which copy starts first in the shared folder: the Linux one or the one under wine.
+class WindowsConsoleLocks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowsConsoleLocks, SecondCopyIsKeptOutOfTheTablesTheFirstHolds) {
   REQUIRE_WINDOWS_BUILD();
+  const bool wine_first = GetParam();
   TestRuntime t;
   ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   const std::string dir = t.dir.path().string();
-  TmuxSession linux_copy(dir, std::string(SPAJAK_BINARY_DIR) + "/spajak");
-  ASSERT_TRUE(linux_copy.wait_for_text("SPAJAK plikow JPK_VAT")) << linux_copy.screen();
+  const std::string linux_program = std::string(SPAJAK_BINARY_DIR) + "/spajak";
+  TmuxSession first(dir, wine_first ? windows_program() : linux_program);
+  ASSERT_TRUE(first.wait_for_text("SPAJAK plikow JPK_VAT", 30000)) << first.screen();
 
-  // The Linux copy holds its list of source files; the copy under wine must not replace it.
-  TmuxSession wine_copy(dir, windows_program());
-  ASSERT_TRUE(wine_copy.wait_for_text("w uzyciu przez inny program", 30000)) << wine_copy.screen();
-  EXPECT_TRUE(contains(wine_copy.screen(), "Plik rob\\aa01.dbf w uzyciu przez inny program"))
-      << wine_copy.screen();
-  wine_copy.send("Escape");
-  int status = -1;
-  ASSERT_TRUE(wine_copy.wait_for([&](const std::string&) { return wine_copy.finished(&status); }))
-      << wine_copy.screen();
-  EXPECT_EQ(status, 0);
+  // The first copy holds its list of source files; the second must not replace it.
+  TmuxSession second(dir, wine_first ? linux_program : windows_program());
+  ASSERT_TRUE(second.wait_for_text("w uzyciu przez inny", 30000)) << second.screen();
+  // The message window wraps the line: "Plik rob\aa01.dbf w uzyciu przez inny" / "program".
+  const std::string refused = second.screen();
+  EXPECT_TRUE(contains(refused, "Plik rob\\aa01.dbf w uzyciu przez inny")) << refused;
+  EXPECT_FALSE(contains(refused, "SPAJAK plikow JPK_VAT")) << refused;
+  second.send("Escape");
+  EXPECT_EQ(second.exit_status(), 0) << second.screen();
 
   // The first copy works on undisturbed: its list still marks both files.
-  ASSERT_NO_FATAL_FAILURE(mark_both_files(linux_copy));
+  ASSERT_NO_FATAL_FAILURE(mark_both_files(first));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, WindowsConsoleLocks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WineFirst" : "LinuxFirst");
+                         });
 
 TEST(WindowsConsoleTmux, ConsoleNarrowerThan80ColumnsIsRefused) {
   REQUIRE_WINDOWS_BUILD();
@@ -151,10 +160,7 @@ TEST(WindowsConsoleTmux, ConsoleNarrowerThan80ColumnsIsRefused) {
   TmuxSession::Options narrow;
   narrow.cols = 70;
   TmuxSession tmux(t.dir.path().string(), windows_program(), narrow);
-  int status = -1;
-  ASSERT_TRUE(tmux.wait_for([&](const std::string&) { return tmux.finished(&status); }, 30000))
-      << tmux.screen();
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(tmux.exit_status(30000), 1) << tmux.screen();
   EXPECT_TRUE(
       contains(tmux.screen(), "spajak: okno terminala ma 70x25, a musi miec co najmniej 80x25"))
       << tmux.screen();
