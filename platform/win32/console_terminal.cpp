@@ -26,6 +26,7 @@ namespace {
 constexpr UINT kCodePage = 852;
 constexpr int kExitTerminalGone = 129;  // as the POSIX back-end ends on a hang-up
 constexpr DWORD kReadBatch = 32;
+constexpr DWORD kStaleSignalPauseMs = 10;
 constexpr WORD kMaxRepeat = 32;  // a held key's repeat count, bounded so a flood cannot pile up
 
 // Ctrl+C and Ctrl+Break are keys of the program, never a reason to stop it.
@@ -285,7 +286,7 @@ int ConsoleTerminal::read_key(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-  for (;;) {
+  for (bool first = true;; first = false) {
     if (!pending_.empty()) {
       const int code = pending_.front();
       pending_.pop_front();
@@ -295,11 +296,23 @@ int ConsoleTerminal::read_key(int timeout_ms) {
     if (timeout_ms >= 0) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      // Events that are no key (releases, focus, menu) do not stretch the wait: once the
+      // time is up, the answer is "no key".
+      if (left <= 0 && !first) return key::kNone;
       wait = static_cast<DWORD>(std::max<long long>(left, 0));
     }
     const DWORD result = WaitForSingleObject(saved_.input, wait);
     if (result == WAIT_TIMEOUT) return key::kNone;
     if (result != WAIT_OBJECT_0) std::_Exit(kExitTerminalGone);
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(saved_.input, &waiting)) std::_Exit(kExitTerminalGone);
+    if (waiting == 0) {
+      // Signalled with nothing to read (wine may leave the handle signalled after the buffer
+      // is flushed): reading now would block past the timeout, so look again a moment later.
+      if (wait == 0) return key::kNone;
+      Sleep(std::min<DWORD>(wait, kStaleSignalPauseMs));
+      continue;
+    }
     take_events();
   }
 }
