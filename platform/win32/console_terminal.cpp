@@ -54,22 +54,31 @@ bool window_of(HANDLE buffer, WindowSize* size) {
   return true;
 }
 
+// Sets a buffer's size unless it has that size already: a console reports every size change
+// of the active buffer as an input event (wine even an unchanged one), and answering each
+// such event with another change would never end.
+void set_buffer_size(HANDLE buffer, int cols, int rows) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(buffer, &info) && info.dwSize.X == cols && info.dwSize.Y == rows)
+    return;
+  SetConsoleScreenBufferSize(buffer, COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)});
+}
+
 // Makes the buffer exactly as large as its window, at least 80x25 where the console lets
 // the window grow. The program's screen then always starts at the window's top-left corner.
 void fit_buffer(HANDLE buffer) {
   WindowSize window;
   if (!window_of(buffer, &window)) return;
-  const SHORT cols = static_cast<SHORT>(std::max(window.cols, kCols));
-  const SHORT rows = static_cast<SHORT>(std::max(window.rows, kRows));
+  const int cols = std::max(window.cols, kCols);
+  const int rows = std::max(window.rows, kRows);
   if (window.cols < kCols || window.rows < kRows) {
-    SetConsoleScreenBufferSize(buffer, COORD{cols, rows});
+    set_buffer_size(buffer, cols, rows);
     const SMALL_RECT wanted{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
     SetConsoleWindowInfo(buffer, TRUE, &wanted);
     if (!window_of(buffer, &window)) return;
   }
   // Shrinking the buffer to the window fails while the window is larger; then it stays.
-  SetConsoleScreenBufferSize(
-      buffer, COORD{static_cast<SHORT>(window.cols), static_cast<SHORT>(window.rows)});
+  set_buffer_size(buffer, window.cols, window.rows);
 }
 
 class ConsoleTerminal final : public Terminal {
