@@ -23,6 +23,7 @@
 #include "platform/console_terminal.h"
 #include "platform/cp852.h"
 #include "platform/keys.h"
+#include "platform/terminal_messages.h"
 
 namespace platform {
 
@@ -88,11 +89,6 @@ void ask_for_minimum_size() {
   }
 }
 
-std::string too_small_message(int rows, int cols) {
-  return "okno terminala ma " + std::to_string(cols) + "x" + std::to_string(rows) +
-         ", a musi miec co najmniej 80x25";
-}
-
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0);
@@ -144,7 +140,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
     return nullptr;
   };
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    return fail("wejscie i wyjscie programu musza byc terminalem");
+    return fail(not_a_terminal_message());
   }
   const char* current_locale = std::setlocale(LC_CTYPE, nullptr);
   std::string saved_locale = current_locale != nullptr ? current_locale : "C";
@@ -157,7 +153,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
   int rows = 0, cols = 0;
   if (window_size(&rows, &cols) && (rows < kRows || cols < kCols)) {
     std::setlocale(LC_CTYPE, saved_locale.c_str());
-    return fail(too_small_message(rows, cols));
+    return fail(terminal_too_small_message(rows, cols));
   }
 
   const char* term = std::getenv("TERM");
@@ -182,7 +178,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
     endwin();
     delscreen(curses_screen);
     std::setlocale(LC_CTYPE, saved_locale.c_str());
-    return fail(too_small_message(rows, cols));
+    return fail(terminal_too_small_message(rows, cols));
   }
   set_input_modes();
   return std::unique_ptr<NcursesTerminal>(
@@ -259,7 +255,7 @@ void NcursesTerminal::repaint() {
   if (too_small_) {
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
-    const std::string message = too_small_message(rows, cols);
+    const std::string message = terminal_too_small_message(rows, cols);
     werase(stdscr);
     mvwaddnstr(stdscr, 0, 0, message.c_str(), cols);
     set_cursor_visibility(0);

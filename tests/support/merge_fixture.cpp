@@ -67,11 +67,13 @@ void mark_both_files(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.wait_for_text("2026-12-01T09:00:00")) << tmux.screen();
 }
 
-void reach_folder_prompt(TmuxSession& tmux) {
+void reach_folder_prompt(TmuxSession& tmux,
+                         const std::function<void(const std::string&)>& company_form) {
   tmux.send("Escape");
   ASSERT_TRUE(tmux.wait_for_text("2026-12-02T10:30:00")) << tmux.screen();
   tmux.send("Escape");
   ASSERT_TRUE(tmux.wait_for_text("EDYCJA DANYCH O FIRMIE")) << tmux.screen();
+  if (company_form) company_form(tmux.screen());
   tmux.send("NPage");
   ASSERT_TRUE(tmux.wait_for_text("Edycja danych do exportu plikow jpk")) << tmux.screen();
   tmux.send("NPage");

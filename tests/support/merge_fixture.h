@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/runtime.h"
@@ -17,7 +18,9 @@ class TmuxSession;
 // the first reading viewer.
 void mark_both_files(TmuxSession& tmux);
 // From there: leaves both reading viewers, confirms both forms and waits for the folder prompt.
-void reach_folder_prompt(TmuxSession& tmux);
+// `company_form`, when given, is called with the screen of the company form as it appears.
+void reach_folder_prompt(TmuxSession& tmux,
+                         const std::function<void(const std::string&)>& company_form = {});
 
 // xmllint against the official schema; 0 when the document validates.
 int validate_jpk(const std::filesystem::path& doc, std::string* output);
