@@ -250,6 +250,17 @@ size_t PdfReportReader::read_raw(char* dst, size_t max) {
 
 void PdfReportReader::convert() {
   char* const buf = buf_.get();
+  // While everything given was ASCII, a chunk is checked before it is converted: a report
+  // that is not UTF-8 there is taken as it stands from its start, without a second pass.
+  if (!converted_high_) {
+    platform::report_text::Utf8Check check;
+    check.feed(std::string_view(buf + end_, raw_end_ - end_));
+    if (!check.still_valid()) {
+      detect_ = false;
+      end_ = raw_end_;
+      return;
+    }
+  }
   // A byte order mark at the report's start is dropped.
   size_t skip = 0;
   if (!started_ && raw_end_ - end_ >= kBom.size() &&
@@ -294,7 +305,8 @@ void PdfReportReader::fill(size_t want) {
       raw_end_ -= pos_;
       pos_ = 0;
     }
-    raw_end_ += read_raw(buf + raw_end_, kChunk);
+    // Never more than the buffer holds, also after a short read.
+    raw_end_ += read_raw(buf + raw_end_, std::min(kChunk, kBufferSize - raw_end_));
     if (detect_)
       convert();
     else

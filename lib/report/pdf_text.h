@@ -55,11 +55,11 @@ enum class ReportCoding { kDetect, kCp852 };
 // and holds bytes above 127 is turned into code page 852 as it is read. Memory stays
 // flat whatever the report's size or line length.
 //
-// The report is read once: UTF-8 is checked while it is converted. A report that turns
-// out not to be UTF-8 is taken as code page 852 from there on when everything given so
-// far was plain ASCII (which reads the same either way); when UTF-8 letters were already
-// given, the reader stops and must_restart() tells the caller to read the report again
-// with ReportCoding::kCp852.
+// The report is read once: UTF-8 is checked while it is converted, in chunks of 64 KB. A
+// report that turns out not to be UTF-8 is taken as code page 852 from there on when
+// everything given before that chunk was plain ASCII (which reads the same either way);
+// when UTF-8 letters were already given, the reader stops and must_restart() tells the
+// caller to read the report again with ReportCoding::kCp852.
 class PdfReportReader {
  public:
   PdfReportReader();
