@@ -72,7 +72,7 @@ TEST(Utf8InPlace, ConvertsAsFromUtf8AndStopsWhereTheTextIsNotUtf8) {
       {"letters between ASCII runs",
        "abcdefghijklmnopq" + kZazolc + "rstuvwxyz0123456789" + kZazolc, std::string::npos},
       {"a character without a byte of its own", "x\xE2\x82\xACy", std::string::npos},
-      {"a character cut by the end", "ab" + kZazolc + "\xC5", 13},
+      {"a character cut by the end", "ab" + kZazolc + "\xC5", 12},
       {"a stray continuation byte", "abc\x80" + kZazolc, 3},
       {"an overlong form", "abc\xC0\xAF", 3},
       {"a surrogate", "a\xED\xA0\x80", 1},
