@@ -1,13 +1,12 @@
 // Whole-or-nothing files: pieces of every size reach the file in order (large ones go
 // straight to it, past the buffer), and a write that fails partway leaves the target as
 // it was.
-#include "platform/atomic_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_runtime.h"
 
