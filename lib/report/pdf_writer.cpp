@@ -205,6 +205,19 @@ void write_font(Output& out, int number, const char* name, const char* width) {
   out.put(s);
 }
 
+constexpr uint64_t kTenDigits = 10'000'000'000ull;
+
+// `v` (below 10^10) right-aligned in ten characters at `out`, padded with `pad`: what
+// "%10zu" (blank) or "%010llu" (zero) prints, without printf's cost per page and object.
+void format_padded(char* out, uint64_t v, char pad) {
+  int i = 10;
+  do {
+    out[--i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && i > 0);
+  while (i > 0) out[--i] = pad;
+}
+
 std::string two(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v % 100);
@@ -299,9 +312,7 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
         append_line_objects(line, y, &content);
       }
     }
-    char length[32];
-    std::snprintf(length, sizeof length, "%10zu", content.size() - start);
-    content.replace(length_at, 10, length, 10);
+    format_padded(content.data() + length_at, content.size() - start, ' ');
     out.put("\r\nendstream\nendobj\n");
 
     page_at.push_back(out.offset());
@@ -384,9 +395,16 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
       if (n == 0) {
         out.put("0000000000 65535 f\r\n");
       } else {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n",
-                      static_cast<long long>(offset_of(n)));
-        out.put(entry);
+        const uint64_t at = static_cast<uint64_t>(offset_of(n));
+        if (at < kTenDigits) {
+          std::memcpy(entry, "0000000000 00000 n\r\n", 20);
+          format_padded(entry, at, '0');
+          out.put(std::string_view(entry, 20));
+        } else {
+          std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
+                        static_cast<unsigned long long>(at));
+          out.put(entry);
+        }
       }
     }
   }
