@@ -1,6 +1,6 @@
 // Fuzz target (fuzz/run pdf SECONDS) for the PDF copy of a report: the 200-byte line reading (as
 // code page 852 and as UTF-8), KODUJ and the text objects of each line, and a whole PDF of the
-// input.
+// input; deciding UTF-8 while reading agrees with deciding it beforehand.
 // fuzz-sources: lib/report/pdf_text.cpp lib/report/pdf_writer.cpp platform/report_text.cpp
 // fuzz-sources: platform/cp852.cpp platform/posix/os_posix.cpp
 #include <cstddef>
@@ -66,5 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         &stats));
     check(stats.bytes == bytes && stats.pages >= 1);
   }
+  // Deciding UTF-8 while reading gives the lines that deciding beforehand gives, or asks
+  // for a second pass as code page 852, which only input that is not UTF-8 may do.
+  const bool is_utf8 = platform::report_text::is_utf8(input);
+  const std::string decided_bytes =
+      is_utf8 ? platform::report_text::line_to_cp852(input, true) : std::string(input);
+  report::PdfReportReader detect, decided;
+  detect.open_bytes(input, true);
+  decided.open_bytes(decided_bytes, false);
+  while (!detect.at_end()) {
+    const std::string line(detect.read_line());
+    if (detect.must_restart()) break;
+    check(!decided.at_end() && line == decided.read_line());
+  }
+  if (detect.must_restart())
+    check(!is_utf8);
+  else
+    check(decided.at_end() && detect.utf8() == is_utf8);
   return 0;
 }

@@ -20,6 +20,16 @@ bool is_utf8_file(const std::filesystem::path& path);
 // report's first line is dropped; a character code page 852 has no byte for becomes "?".
 std::string line_to_cp852(std::string_view utf8_line, bool first_line);
 
+// Checks and converts in one pass: the UTF-8 bytes `src[0, size)` become code page 852 bytes
+// at `dst`, as from_utf8 converts valid text ("?" for a character without a byte). `dst`
+// may be `src` itself or lie before it, since every character gives one byte. Stops before
+// the first character that is not valid UTF-8 (as Utf8Check decides) or is cut by the end
+// of `src`; `*taken` tells how many bytes of `src` were converted. Returns the bytes written.
+size_t utf8_to_cp852(const char* src, size_t size, char* dst, size_t* taken);
+// Whether `tail`, where utf8_to_cp852 stopped, is the valid start of a character that the
+// bytes after it could finish.
+bool utf8_unfinished(std::string_view tail);
+
 // Incremental form of is_utf8 for callers that already stream the bytes.
 class Utf8Check {
  public:

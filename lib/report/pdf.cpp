@@ -154,22 +154,27 @@ std::string TWORZ_PDF(Runtime& rt, std::string_view name) {
   }
   _OKNO_(rt, "Tworze " + target, 3);
 
-  PdfReportReader reader;
-  if (!reader.open(rt.files.resolve(rt.vars.PLIK))) {
-    _OKNO_(rt, "Nie mozna czytac " + rt.vars.PLIK, 0);
-    return "";
-  }
   // Written beside the target and renamed once complete: a failure never leaves a
   // partial PDF under the name, nor spoils an earlier PDF of that name.
   const std::string temporary = target + "~";
-  bool ok;
-  {
+  const auto report = rt.files.resolve(rt.vars.PLIK);
+  // The report is read once, deciding UTF-8 on the way; one that proves not to be UTF-8
+  // after UTF-8 letters were written is written again from its start as code page 852.
+  const platform::DateTime created = rt.clock.now();
+  bool ok = false;
+  for (ReportCoding coding : {ReportCoding::kDetect, ReportCoding::kCp852}) {
+    PdfReportReader reader;
+    if (!reader.open(report, coding)) {
+      _OKNO_(rt, "Nie mozna czytac " + rt.vars.PLIK, 0);
+      return "";
+    }
     PrinterFile file(rt, temporary);
-    ok = file.opened() && write_pdf(reader, rt.clock.now(), [&rt](std::string_view bytes) {
+    ok = file.opened() && write_pdf(reader, created, [&rt](std::string_view bytes) {
            rt.out.write(bytes);
            return !rt.out.failed();
          });
     ok = file.close() && ok;
+    if (!reader.must_restart()) break;
   }
   std::error_code ec;
   if (ok) std::filesystem::rename(rt.files.resolve(temporary), rt.files.resolve(target), ec);

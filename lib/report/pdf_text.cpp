@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/report/byte_scan.h"
 #include "platform/os.h"
 #include "platform/report_text.h"
 
@@ -15,6 +16,9 @@ namespace {
 constexpr char kEsc = 27, kBs = 8, kFf = 12;
 constexpr size_t kStep = 200;       // bytes looked at by one line read
 constexpr size_t kChunk = 1 << 16;  // raw bytes read from the file at a time
+// A chunk after what a refill keeps: less than a step's bytes and an unfinished character.
+constexpr size_t kBufferSize = kChunk + 2 * kStep;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 #define ESC "\x1b"
 // The printer set-up that starts large print (49 bytes) and small print (50 bytes).
@@ -97,12 +101,25 @@ PdfLine::PdfLine() {
   for (auto& row : rows) row.fill(' ');
 }
 
+bool plain_line(std::string_view line, std::string_view* text) {
+  // L and l are special only before a BS; every other byte below 128 is copied unchanged.
+  if (has_any_byte<true, kEsc, kBs>(line.data(), line.size())) return false;
+  *text = line.substr(0, line.find_last_not_of(' ') + 1);
+  return true;
+}
+
 void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
   // Rows not used by the previous line are still blank.
   for (int r = 0; r < kAccentRows; ++r)
     if (out->used[r]) out->rows[r].fill(' ');
   out->used.fill(false);
   out->text.clear();
+  if (std::string_view plain; plain_line(line, &plain)) {
+    out->buyer = false;
+    out->size = coder.ended_large ? 16 : 8;
+    out->text.assign(plain.data(), plain.size());
+    return;
+  }
   line = line.substr(0, line.find_last_not_of(' ') + 1);
   out->buyer = line.size() >= kBuyer.size() && line.find(kBuyer) != std::string_view::npos;
 
@@ -192,25 +209,27 @@ void KODUJ(PdfCoder& coder, std::string_view line, PdfLine* out) {
   coder.ended_large = large;
 }
 
+PdfReportReader::PdfReportReader() : buf_(new char[kBufferSize]) {}
+
 PdfReportReader::~PdfReportReader() {
   if (file_) std::fclose(file_);
 }
 
-bool PdfReportReader::open(const std::filesystem::path& path) {
+bool PdfReportReader::open(const std::filesystem::path& path, ReportCoding coding) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return false;
-  utf8_ = platform::report_text::is_utf8_file(path);
   file_ = platform::open_file(path, "rb");
   if (!file_) return false;
   left_ = static_cast<int64_t>(size);
+  detect_ = coding == ReportCoding::kDetect;
   return true;
 }
 
 void PdfReportReader::open_bytes(std::string_view bytes, bool utf8) {
   memory_ = bytes;
   left_ = static_cast<int64_t>(bytes.size());
-  utf8_ = utf8;
+  detect_ = utf8;
 }
 
 size_t PdfReportReader::read_raw(char* dst, size_t max) {
@@ -229,53 +248,83 @@ size_t PdfReportReader::read_raw(char* dst, size_t max) {
   return got;
 }
 
+void PdfReportReader::convert() {
+  char* const buf = buf_.get();
+  // While everything given was ASCII, a chunk is checked before it is converted: a report
+  // that is not UTF-8 there is taken as it stands from its start, without a second pass.
+  if (!converted_high_) {
+    platform::report_text::Utf8Check check;
+    check.feed(std::string_view(buf + end_, raw_end_ - end_));
+    if (!check.still_valid()) {
+      detect_ = false;
+      end_ = raw_end_;
+      return;
+    }
+  }
+  // A byte order mark at the report's start is dropped.
+  size_t skip = 0;
+  if (!started_ && raw_end_ - end_ >= kBom.size() &&
+      std::string_view(buf + end_, kBom.size()) == kBom) {
+    skip = kBom.size();
+    converted_high_ = true;
+  }
+  started_ = true;
+  size_t taken = 0;
+  const size_t written = platform::report_text::utf8_to_cp852(
+      buf + end_ + skip, raw_end_ - end_ - skip, buf + end_, &taken);
+  if (written < taken) converted_high_ = true;
+  const size_t tail_at = end_ + skip + taken, tail = raw_end_ - tail_at;
+  if (tail == 0 || (left_ > 0 && platform::report_text::utf8_unfinished(
+                                     std::string_view(buf + tail_at, tail)))) {
+    // All converted, or a character that the next bytes finish.
+    std::memmove(buf + end_ + written, buf + tail_at, tail);
+    end_ += written;
+    raw_end_ = end_ + tail;
+    return;
+  }
+  // Not UTF-8.
+  detect_ = false;
+  if (!converted_high_) {
+    // Only ASCII so far, which converted to itself: the bytes are as read, and the rest
+    // of the report is taken as it stands.
+    end_ = raw_end_;
+    return;
+  }
+  restart_ = true;
+  left_ = 0;
+  pos_ = end_ = raw_end_ = 0;
+}
+
 void PdfReportReader::fill(size_t want) {
-  while (buf_.size() - pos_ < want && (left_ > 0 || !raw_.empty())) {
+  char* const buf = buf_.get();
+  while (end_ - pos_ < want && left_ > 0) {
+    // What is left (less than a line's step and a character) moves to the front.
     if (pos_ > 0) {
-      buf_.erase(0, pos_);
+      std::memmove(buf, buf + pos_, raw_end_ - pos_);
+      end_ -= pos_;
+      raw_end_ -= pos_;
       pos_ = 0;
     }
-    if (!utf8_) {
-      const size_t had = buf_.size();
-      buf_.resize(had + kChunk);
-      buf_.resize(had + read_raw(buf_.data() + had, kChunk));
-      continue;
-    }
-    const size_t had = raw_.size();
-    raw_.resize(had + kChunk);
-    raw_.resize(had + read_raw(raw_.data() + had, kChunk));
-    // Whole lines are converted; a line longer than a chunk is cut before a character's
-    // first byte, which converts the same.
-    size_t cut = raw_.size();
-    if (left_ > 0) {
-      const size_t lf = raw_.rfind('\n');
-      if (lf != std::string::npos) {
-        cut = lf + 1;
-      } else if (raw_.size() >= kChunk) {
-        cut = raw_.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(raw_[cut]) & 0xC0) == 0x80) --cut;
-      } else {
-        cut = 0;
-      }
-    }
-    if (cut == 0) continue;
-    buf_ +=
-        platform::report_text::line_to_cp852(std::string_view(raw_).substr(0, cut), first_line_);
-    first_line_ = false;
-    raw_.erase(0, cut);
+    // Never more than the buffer holds, also after a short read.
+    raw_end_ += read_raw(buf + raw_end_, std::min(kChunk, kBufferSize - raw_end_));
+    if (detect_)
+      convert();
+    else
+      end_ = raw_end_;
   }
 }
 
 bool PdfReportReader::at_end() {
   fill(1);
-  return pos_ >= buf_.size();
+  return pos_ >= end_;
 }
 
 std::string_view PdfReportReader::read_line() {
-  fill(kStep + 1);
-  const size_t avail = buf_.size() - pos_;
+  if (end_ - pos_ <= kStep) fill(kStep + 1);
+  const size_t avail = end_ - pos_;
   if (avail == 0) return {};
-  const std::string_view window(buf_.data() + pos_, std::min(kStep, avail));
+  const char* const buf = buf_.get();
+  const std::string_view window(buf + pos_, std::min(kStep, avail));
   std::string_view line;
   size_t p = window.find("\r\n");
   if (p != std::string_view::npos) {
@@ -285,7 +334,7 @@ std::string_view PdfReportReader::read_line() {
     line = window.substr(0, p);
     pos_ += p + 1;
     // A CR LF cut by the end of the 200 bytes still ends the line as one.
-    if (p + 1 == window.size() && pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+    if (p + 1 == window.size() && pos_ < end_ && buf[pos_] == '\n') ++pos_;
   } else if (window.size() == kStep) {
     pos_ += kStep;  // 200 bytes without a line end: passed over as an empty line
   } else {

@@ -8,10 +8,13 @@
 #include "lib/report/pdf_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "lib/report/byte_scan.h"
 
 namespace report {
 namespace {
@@ -41,29 +44,49 @@ void append_number(std::string* s, double v) {
   s->append(buf, r.ptr);
 }
 
-// The opening of a line's own text object, up to its text, for each size and line of a
-// page: the same 120 strings for every page, made once.
+// Where each accent row's text object sits relative to the line.
+constexpr double kRowDx[kAccentRows] = {0, 0, 1.5, 0, 0};
+constexpr double kRowDy[kAccentRows] = {1, 0, 0, 1, 0};
+
+// The opening of a text object, up to its text: the font and the place.
+void append_opening(std::string* c, int size, double x, double y) {
+  using namespace std::string_view_literals;
+  c->append(size == 16 ? "\n  BT\n    /F1 16 Tf\n     "sv : "\n  BT\n    /F2 8 Tf\n     "sv);
+  append_number(c, x);
+  c->push_back(' ');
+  append_number(c, y);
+  c->append(" Td\n ("sv);
+}
+
+// The openings of a line's own text object and of its accent rows, for each size and line
+// of a page: the same strings for every page, made once.
 class LineOpenings {
  public:
+  static constexpr int kOwn = kAccentRows;  // the line's own text object, after the rows
+
   LineOpenings() {
     for (int large = 0; large < 2; ++large)
       for (int k = 0; k < kLinesPerPage; ++k) {
-        std::string& s = openings_[large][k];
-        s = large ? "\n  BT\n    /F1 16 Tf\n     22 " : "\n  BT\n    /F2 8 Tf\n     22 ";
-        append_int(&s, kTop - k * kLineStep);
-        s += " Td\n (";
+        const int y = kTop - k * kLineStep, size = large ? 16 : 8;
+        for (int r = 0; r < kAccentRows; ++r)
+          append_opening(&openings_[large][k][r], size, kX + kRowDx[r], y + kRowDy[r]);
+        append_opening(&openings_[large][k][kOwn], size, kX, y);
       }
   }
-  // The opening for baseline y, or nullptr when y is not a line's baseline.
+  static constexpr int kLinesPerPage = (kTop - kBottom - 1) / kLineStep + 1;
+
+  // The openings for baseline y (indexed by accent row, then kOwn), or nullptr when y is
+  // not a line's baseline.
   const std::string* find(int size, int y) const {
     const int k = (kTop - y) / kLineStep;
     if (k < 0 || k >= kLinesPerPage || kTop - k * kLineStep != y) return nullptr;
-    return &openings_[size == 16][k];
+    return line(size, k);
   }
+  // The openings of a page's line k (from 0).
+  const std::string* line(int size, int k) const { return openings_[size == 16][k]; }
 
  private:
-  static constexpr int kLinesPerPage = (kTop - kBottom - 1) / kLineStep + 1;
-  std::string openings_[2][kLinesPerPage];
+  std::string openings_[2][kLinesPerPage][kAccentRows + 1];
 };
 
 // Whether any of the eight bytes of `w` is a backslash or a parenthesis.
@@ -76,21 +99,32 @@ constexpr bool needs_escape(uint64_t w) {
   return (has_byte(w, '\\') | has_byte(w, '(') | has_byte(w, ')')) != 0;
 }
 
+constexpr std::array<bool, 256> escape_table() {
+  std::array<bool, 256> t{};
+  t['\\'] = t['('] = t[')'] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kEscaped = escape_table();
+
 void append_escaped(std::string* c, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint64_t word;
-    while (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), !needs_escape(word)))
-      i += 8;
-    if (i == text.size()) break;
-    const char ch = text[i];
-    if (ch == '\\' || ch == '(' || ch == ')') {
-      c->append(text.data() + run, i - run);
-      c->push_back('\\');
-      run = i;
-    }
+  const char* const p = text.data();
+  const size_t n = text.size();
+  if (!has_any_byte<false, '\\', '(', ')'>(p, n)) {
+    c->append(p, n);
+    return;
   }
-  c->append(text.data() + run, text.size() - run);
+  size_t run = 0, i = 0;
+  for (;;) {
+    // Whole words without a special byte, then byte by byte up to the next one.
+    uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, p + i, 8), !needs_escape(word))) i += 8;
+    while (i < n && !kEscaped[static_cast<unsigned char>(p[i])]) ++i;
+    if (i == n) break;
+    c->append(p + run, i - run);
+    c->push_back('\\');
+    run = i++;
+  }
+  c->append(p + run, n - run);
 }
 
 // One text object: the font, its place and the text as a literal string. `plain` texts
@@ -98,11 +132,7 @@ void append_escaped(std::string* c, std::string_view text) {
 void text_object(std::string* c, int size, double x, double y, std::string_view text,
                  bool plain = false) {
   using namespace std::string_view_literals;
-  c->append(size == 16 ? "\n  BT\n    /F1 16 Tf\n     "sv : "\n  BT\n    /F2 8 Tf\n     "sv);
-  append_number(c, x);
-  c->push_back(' ');
-  append_number(c, y);
-  c->append(" Td\n ("sv);
+  append_opening(c, size, x, y);
   // Backslashes and parentheses are escaped, except in accent rows, which have none.
   if (plain)
     c->append(text);
@@ -111,9 +141,23 @@ void text_object(std::string* c, int size, double x, double y, std::string_view 
   c->append(") Tj\n  ET"sv);
 }
 
-// Where each accent row's text object sits relative to the line.
-constexpr double kRowDx[kAccentRows] = {0, 0, 1.5, 0, 0};
-constexpr double kRowDy[kAccentRows] = {1, 0, 0, 1, 0};
+const LineOpenings& openings() {
+  static const LineOpenings made;
+  return made;
+}
+
+// A line's own text object, through its opening when one was made for y.
+void append_own_object(const std::string* opening, std::string_view text, int size, int y,
+                       std::string* content) {
+  using namespace std::string_view_literals;
+  if (opening) {
+    content->append(opening[LineOpenings::kOwn]);
+    append_escaped(content, text);
+    content->append(") Tj\n  ET"sv);
+  } else {
+    text_object(content, size, kX, y, text);
+  }
+}
 
 bool marked(const std::array<char, kAccentWidth>& row, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i)
@@ -161,6 +205,19 @@ void write_font(Output& out, int number, const char* name, const char* width) {
   out.put(s);
 }
 
+constexpr uint64_t kTenDigits = 10'000'000'000ull;
+
+// `v` (below 10^10) right-aligned in ten characters at `out`, padded with `pad`: what
+// "%10zu" (blank) or "%010llu" (zero) prints, without printf's cost per page and object.
+void format_padded(char* out, uint64_t v, char pad) {
+  int i = 10;
+  do {
+    out[--i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && i > 0);
+  while (i > 0) out[--i] = pad;
+}
+
 std::string two(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v % 100);
@@ -179,18 +236,20 @@ int64_t pdf_content_object(int64_t page) {
 
 void append_line_objects(const PdfLine& line, int y, std::string* content) {
   if (!line.buyer) {
-    static const LineOpenings openings;
-    if (const std::string* opening = openings.find(line.size, y)) {
-      content->append(*opening);
-      append_escaped(content, line.text);
-      content->append(") Tj\n  ET");
-    } else {
-      text_object(content, line.size, kX, y, line.text);
+    using namespace std::string_view_literals;
+    const std::string* const opening = openings().find(line.size, y);
+    append_own_object(opening, line.text, line.size, y, content);
+    for (int r = 0; r < kAccentRows; ++r) {
+      if (!line.used[r]) continue;
+      const std::string_view row(line.rows[r].data(), kAccentWidth);
+      if (opening) {
+        content->append(opening[r]);
+        content->append(row);
+        content->append(") Tj\n  ET"sv);
+      } else {
+        text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r], row, true);
+      }
     }
-    for (int r = 0; r < kAccentRows; ++r)
-      if (line.used[r])
-        text_object(content, line.size, kX + kRowDx[r], y + kRowDy[r],
-                    std::string_view(line.rows[r].data(), kAccentWidth), true);
     return;
   }
   // The buyer line: its label in the line's size, the name small and indented. Each
@@ -226,6 +285,7 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
   // Pages. An empty report still gets one page: readers refuse a document without any.
   PdfCoder coder;
   PdfLine line;
+  const LineOpenings& table = openings();
   std::string head;
   int64_t pages = 0;
   do {
@@ -241,13 +301,18 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
     const size_t length_at = content.size();
     content += "          >>stream";
     const size_t start = content.size();
-    for (int y = kTop; y > kBottom; y -= kLineStep) {
-      KODUJ(coder, reader.read_line(), &line);
-      append_line_objects(line, y, &content);
+    for (int k = 0, y = kTop; y > kBottom; ++k, y -= kLineStep) {
+      const std::string_view raw = reader.read_line();
+      // Lines KODUJ would draw as they stand skip it and its accent rows.
+      if (std::string_view text; plain_line(raw, &text)) {
+        const int size = coder.ended_large ? 16 : 8;
+        append_own_object(table.line(size, k), text, size, y, &content);
+      } else {
+        KODUJ(coder, raw, &line);
+        append_line_objects(line, y, &content);
+      }
     }
-    char length[32];
-    std::snprintf(length, sizeof length, "%10zu", content.size() - start);
-    content.replace(length_at, 10, length, 10);
+    format_padded(content.data() + length_at, content.size() - start, ' ');
     out.put("\r\nendstream\nendobj\n");
 
     page_at.push_back(out.offset());
@@ -259,9 +324,9 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
     append_int(&head, pdf_content_object(pages));
     head += " 0 R\n>>\nendobj\n";
     out.put(head);
-    if (!out.ok()) return false;
+    if (!out.ok() || reader.must_restart()) return false;
   } while (!reader.at_end());
-  if (reader.failed()) return false;
+  if (reader.failed() || reader.must_restart()) return false;
 
   fixed[5] = out.offset();
   out.put("5 0 obj\n106\nendobj\n");
@@ -330,9 +395,16 @@ bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const
       if (n == 0) {
         out.put("0000000000 65535 f\r\n");
       } else {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n",
-                      static_cast<long long>(offset_of(n)));
-        out.put(entry);
+        const uint64_t at = static_cast<uint64_t>(offset_of(n));
+        if (at < kTenDigits) {
+          std::memcpy(entry, "0000000000 00000 n\r\n", 20);
+          format_padded(entry, at, '0');
+          out.put(std::string_view(entry, 20));
+        } else {
+          std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
+                        static_cast<unsigned long long>(at));
+          out.put(entry);
+        }
       }
     }
   }

@@ -22,7 +22,8 @@ struct PdfStats {
 };
 
 // Writes the PDF of the lines `reader` gives, stamped with `created` as its creation
-// date. False when the report could not be read through or `emit` refused bytes.
+// date. False when the report could not be read through, `emit` refused bytes or the
+// reader must start again (PdfReportReader::must_restart).
 bool write_pdf(PdfReportReader& reader, const platform::DateTime& created, const PdfEmit& emit,
                PdfStats* stats = nullptr);
 

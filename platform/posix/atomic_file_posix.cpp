@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/file_hold.h"
@@ -16,6 +17,35 @@ namespace platform {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
+// A large file's bytes are sent on to the disk in steps of this size while it is written,
+// so that the sync at its end has little left to wait for.
+constexpr off_t kWritebackStep = off_t{8} << 20;
+
+// Writes all `size` bytes; false (errno set, ENOSPC for a write that took nothing) when
+// that failed.
+bool write_fully(int fd, const char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+#ifdef __linux__
+  // Each step of the file completed by this write starts on its way to the disk now; the
+  // program does not wait for it.
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end > 0) {
+    const off_t begin = end - static_cast<off_t>(size);
+    for (off_t step = begin / kWritebackStep + 1; step <= end / kWritebackStep; ++step)
+      ::sync_file_range(fd, (step - 1) * kWritebackStep, kWritebackStep, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+  return true;
+}
 
 // Temporary files being written, kept where a signal handler can reach them: a fixed table
 // of plain character arrays, so removing them needs no allocation and no lock.
@@ -120,22 +150,19 @@ bool AtomicFile::open(const std::filesystem::path& target) {
 }
 
 bool AtomicFile::flush() {
-  size_t done = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      used_ = 0;
-      return fail("zapis do", n < 0 ? errno : ENOSPC);
-    }
-    done += static_cast<size_t>(n);
-  }
-  used_ = 0;
+  const size_t used = std::exchange(used_, 0);
+  if (used > 0 && !write_fully(fd_, buffer_.data(), used)) return fail("zapis do", errno);
   return true;
 }
 
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0 || problem_ != WriteProblem::kNone) return false;
+  // A piece at least as large as the buffer goes to the file without a copy.
+  if (bytes.size() >= buffer_.size()) {
+    if (!flush()) return false;
+    if (!write_fully(fd_, bytes.data(), bytes.size())) return fail("zapis do", errno);
+    return true;
+  }
   while (!bytes.empty()) {
     if (used_ == buffer_.size() && !flush()) return false;
     const size_t n = std::min(bytes.size(), buffer_.size() - used_);
