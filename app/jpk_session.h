@@ -15,9 +15,9 @@ struct JpkSession {
   std::string DATA_WYT;         // generation time yyyy-mm-ddThh:mm:ss
   // Written and never read: kept as the documented trace of the last amount line read (POLE)
   // and of the last field a row append filled (PX) from its row-buffer member (PY).
-  std::string POLE;  // row-buffer member the reader fills with an amount
-  std::string PX;    // table field being filled during a row append
-  std::string PY;    // row-buffer member that supplies it
+  std::string POLE;          // row-buffer member the reader fills with an amount
+  std::string PX;            // table field being filled during a row append
+  std::string PY;            // row-buffer member that supplies it
   platform::NamedTexts row;  // the row buffer: M_S_Z, M_LP_OLD, ... M_X
 };
 
