@@ -179,11 +179,13 @@ TEST(PdfOnePass, LateInvalidByteGivesTheCodePage852Pdf) {
     EXPECT_EQ(e.path().filename(), "mieszany.pdf");
   }
   EXPECT_EQ(files, 1u);
+#if !defined(_WIN32)  // qpdf is a Linux program here
   std::string out;
   EXPECT_EQ(testing_support::run_command(
                 "qpdf --check '" + t.rt.files.resolve(target).string() + "'", &out),
             0)
       << out;
+#endif
 }
 
 }  // namespace
