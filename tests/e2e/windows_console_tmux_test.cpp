@@ -10,31 +10,16 @@
 #include "tests/support/merge_fixture.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wine_programs.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSourceDir = SPAJAK_SOURCE_DIR;
-
-// Why the Windows program cannot be started here; empty when it can.
-std::string missing_windows_build() {
-  if (!TmuxSession::available()) return "tmux is not installed";
-  if (!fs::exists(kSourceDir / "build-windows" / "spajak.exe"))
-    return "build-windows/spajak.exe is missing (scripts/build-windows makes it)";
-  if (!fs::exists(kSourceDir / "scripts" / "wine-run")) return "scripts/wine-run is missing";
-  return "";
-}
-
-bool windows_build_required() {
-  const char* required = std::getenv("SPAJAK_REQUIRE_WINDOWS");
-  return required != nullptr && std::string(required) == "1";
-}
-
-std::string windows_program() {
-  return (kSourceDir / "scripts" / "wine-run").string() + " " +
-         (kSourceDir / "build-windows" / "spajak.exe").string();
+// spajak.exe started under wine.
+std::string wine_spajak() {
+  return wine_run() + " " + windows_program("spajak.exe").string();
 }
 
 // The document with the value of its generation time taken out.
@@ -57,20 +42,17 @@ const char kHome[] = "\x1b[H";
 }  // namespace
 
 // Skips (or, where the Windows build is required, fails) when spajak.exe cannot run.
-#define REQUIRE_WINDOWS_BUILD()                      \
-  do {                                               \
-    const std::string why = missing_windows_build(); \
-    if (!why.empty()) {                              \
-      if (windows_build_required()) FAIL() << why;   \
-      GTEST_SKIP() << why;                           \
-    }                                                \
+#define REQUIRE_WINDOWS_BUILD()                                             \
+  do {                                                                      \
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"; \
+    REQUIRE_WINDOWS_PROGRAM("spajak.exe");                                  \
   } while (false)
 
 TEST(WindowsConsoleTmux, WholeMergeUnderWine) {
   REQUIRE_WINDOWS_BUILD();
   TestRuntime t;  // only to prepare the folder
   ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
-  TmuxSession tmux(t.dir.path().string(), windows_program());
+  TmuxSession tmux(t.dir.path().string(), wine_spajak());
 
   ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT", 30000)) << tmux.screen();
   const std::string selection = tmux.screen();
@@ -132,11 +114,11 @@ TEST_P(WindowsConsoleLocks, SecondCopyIsKeptOutOfTheTablesTheFirstHolds) {
   ASSERT_NO_FATAL_FAILURE(prepare_merge_folder(t.rt));
   const std::string dir = t.dir.path().string();
   const std::string linux_program = std::string(SPAJAK_BINARY_DIR) + "/spajak";
-  TmuxSession first(dir, wine_first ? windows_program() : linux_program);
+  TmuxSession first(dir, wine_first ? wine_spajak() : linux_program);
   ASSERT_TRUE(first.wait_for_text("SPAJAK plikow JPK_VAT", 30000)) << first.screen();
 
   // The first copy holds its list of source files; the second must not replace it.
-  TmuxSession second(dir, wine_first ? linux_program : windows_program());
+  TmuxSession second(dir, wine_first ? linux_program : wine_spajak());
   ASSERT_TRUE(second.wait_for_text("w uzyciu przez inny", 30000)) << second.screen();
   // The message window wraps the line: "Plik rob\aa01.dbf w uzyciu przez inny" / "program".
   const std::string refused = second.screen();
@@ -159,7 +141,7 @@ TEST(WindowsConsoleTmux, ConsoleNarrowerThan80ColumnsIsRefused) {
   TestRuntime t;
   TmuxSession::Options narrow;
   narrow.cols = 70;
-  TmuxSession tmux(t.dir.path().string(), windows_program(), narrow);
+  TmuxSession tmux(t.dir.path().string(), wine_spajak(), narrow);
   EXPECT_EQ(tmux.exit_status(30000), 1) << tmux.screen();
   EXPECT_TRUE(
       contains(tmux.screen(), "spajak: okno terminala ma 70x25, a musi miec co najmniej 80x25"))

@@ -20,6 +20,7 @@
 
 #include "tests/support/cups_fixture.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/wine_programs.h"
 
 namespace {
 
@@ -60,12 +61,7 @@ class WindowsPrinting : public ::testing::Test {
     cups_ = nullptr;
   }
   void SetUp() override {
-    if (!fs::exists(probe_path())) {
-      const char* require = std::getenv("SPAJAK_REQUIRE_WINDOWS");
-      if (require && std::string(require) == "1")
-        FAIL() << probe_path() << " is missing: run scripts/build-windows";
-      GTEST_SKIP() << probe_path() << " is missing (scripts/build-windows builds it)";
-    }
+    REQUIRE_WINDOWS_PROGRAM("printprobe.exe");
     ASSERT_TRUE(cups_ && started_) << (cups_ ? cups_->error() : std::string("no scheduler"));
     fs::create_directories(prefix().parent_path());
     lock_ = ::open((prefix().string() + ".tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -82,9 +78,7 @@ class WindowsPrinting : public ::testing::Test {
     return fs::path(home && *home ? home : "/tmp") / ".wine-spajak-printing";
   }
 
-  static fs::path probe_path() {
-    return fs::path(SPAJAK_SOURCE_DIR) / "build-windows" / "printprobe.exe";
-  }
+  static fs::path probe_path() { return testing_support::windows_program("printprobe.exe"); }
 
   // Runs printprobe under wine with the arguments (quoted here); its exit code, and its
   // output without CRs in *out. The scheduler's CUPS_SERVER reaches wine's spooler.
