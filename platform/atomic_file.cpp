@@ -1,5 +1,7 @@
-// The words for write problems, the same on every system.
+// Write problems as the user is told them, the same on every system.
 #include "platform/atomic_file.h"
+
+#include <cerrno>
 
 namespace platform {
 
@@ -18,6 +20,32 @@ const char* problem_text(WriteProblem problem) {
       break;
   }
   return "blad zapisu";
+}
+
+WriteProblem problem_of_errno(int e) {
+  switch (e) {
+    case ENOSPC:
+#ifdef EDQUOT  // a quota, where the system has them
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return WriteProblem::kDiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return WriteProblem::kReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+      return WriteProblem::kNoFolder;
+    case EBUSY:
+#ifdef ETXTBSY  // a program being run
+    case ETXTBSY:
+#endif
+    case EISDIR:
+      return WriteProblem::kInUse;
+    default:
+      return WriteProblem::kOther;
+  }
 }
 
 }  // namespace platform

@@ -72,28 +72,6 @@ void unregister_partial(int slot) {
 
 }  // namespace
 
-WriteProblem problem_of_errno(int e) {
-  switch (e) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return WriteProblem::kDiskFull;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return WriteProblem::kReadOnly;
-    case ENOENT:
-    case ENOTDIR:
-      return WriteProblem::kNoFolder;
-    case EBUSY:
-    case ETXTBSY:
-    case EISDIR:
-      return WriteProblem::kInUse;
-    default:
-      return WriteProblem::kOther;
-  }
-}
-
 void remove_partial_files() {
   for (int i = 0; i < kPartialSlots; ++i) {
     if (g_partial_used[i].load()) {

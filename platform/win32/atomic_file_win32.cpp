@@ -78,26 +78,6 @@ WriteProblem problem_of_windows_error(DWORD error) {
 
 }  // namespace
 
-WriteProblem problem_of_errno(int e) {
-  switch (e) {
-    case ENOSPC:
-    case EFBIG:
-      return WriteProblem::kDiskFull;
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return WriteProblem::kReadOnly;
-    case ENOENT:
-    case ENOTDIR:
-      return WriteProblem::kNoFolder;
-    case EBUSY:
-    case EISDIR:
-      return WriteProblem::kInUse;
-    default:
-      return WriteProblem::kOther;
-  }
-}
-
 void remove_partial_files() {
   for (int i = 0; i < kPartialSlots; ++i) {
     if (g_partial_used[i].load()) {

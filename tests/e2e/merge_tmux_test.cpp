@@ -10,19 +10,6 @@
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The document with the value of its generation time taken out.
-std::string without_generation_time(std::string doc) {
-  const std::string open = "<tns:DataWytworzeniaJPK>", close = "</tns:DataWytworzeniaJPK>";
-  size_t a = doc.find(open), b = doc.find(close);
-  if (a != std::string::npos && b != std::string::npos && b > a)
-    doc.erase(a + open.size(), b - a - open.size());
-  return doc;
-}
-
-}  // namespace
-
 TEST(MergeTmux, WholeMergeInARealTerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TestRuntime t;  // only to prepare the folder

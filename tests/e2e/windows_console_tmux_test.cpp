@@ -22,15 +22,6 @@ std::string wine_spajak() {
   return wine_run() + " " + windows_program("spajak.exe").string();
 }
 
-// The document with the value of its generation time taken out.
-std::string without_generation_time(std::string doc) {
-  const std::string open = "<tns:DataWytworzeniaJPK>", close = "</tns:DataWytworzeniaJPK>";
-  size_t a = doc.find(open), b = doc.find(close);
-  if (a != std::string::npos && b != std::string::npos && b > a)
-    doc.erase(a + open.size(), b - a - open.size());
-  return doc;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

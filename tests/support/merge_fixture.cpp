@@ -59,6 +59,14 @@ int validate_jpk(const fs::path& doc, std::string* output) {
                      output);
 }
 
+std::string without_generation_time(std::string doc) {
+  const std::string open = "<tns:DataWytworzeniaJPK>", close = "</tns:DataWytworzeniaJPK>";
+  size_t a = doc.find(open), b = doc.find(close);
+  if (a != std::string::npos && b != std::string::npos && b > a)
+    doc.erase(a + open.size(), b - a - open.size());
+  return doc;
+}
+
 void mark_both_files(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.wait_for_text("SPAJAK plikow JPK_VAT")) << tmux.screen();
   for (const char* k : {"Space", "Down", "Space"}) tmux.send(k);

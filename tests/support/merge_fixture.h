@@ -25,4 +25,7 @@ void reach_folder_prompt(TmuxSession& tmux,
 // xmllint against the official schema; 0 when the document validates.
 int validate_jpk(const std::filesystem::path& doc, std::string* output);
 
+// The document with the value of its generation time taken out, to compare two runs.
+std::string without_generation_time(std::string doc);
+
 }  // namespace testing_support
