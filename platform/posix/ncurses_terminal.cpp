@@ -197,7 +197,6 @@ NcursesTerminal::NcursesTerminal(SCREEN* curses_screen, std::string saved_locale
     const auto cp = static_cast<wchar_t>(cp852::to_unicode(static_cast<uint8_t>(b)));
     glyphs_[b] = wcwidth(cp) == 1 ? cp : L'?';  // a glyph of another width would shift the row
   }
-  for (Cell& cell : shown_) cell = Cell{};
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -239,16 +238,7 @@ void NcursesTerminal::set_cursor_visibility(int visibility) {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
-  if (&screen == shown_from_ && screen.version() == shown_version_) return;
-  shown_from_ = &screen;
-  shown_version_ = screen.version();
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kCols; ++c) shown_[r * kCols + c] = screen.at(r, c);
-  }
-  shown_row_ = screen.row();
-  shown_col_ = screen.col();
-  shown_cursor_on_ = screen.cursor_on();
-  repaint();
+  if (shown_.take(screen)) repaint();
 }
 
 void NcursesTerminal::repaint() {
@@ -273,10 +263,10 @@ void NcursesTerminal::repaint() {
       mvwadd_wch(stdscr, r, c, &cc);
     }
   }
-  const int row = std::clamp(shown_row_, 0, kRows - 1);
-  const int col = std::clamp(shown_col_, 0, kCols - 1);
-  const bool cursor_inside = shown_row_ == row && shown_col_ == col;
-  set_cursor_visibility(shown_cursor_on_ && cursor_inside ? 1 : 0);
+  const int row = std::clamp(shown_.row(), 0, kRows - 1);
+  const int col = std::clamp(shown_.col(), 0, kCols - 1);
+  const bool cursor_inside = shown_.row() == row && shown_.col() == col;
+  set_cursor_visibility(shown_.cursor_on() && cursor_inside ? 1 : 0);
   wmove(stdscr, row, col);
   wrefresh(stdscr);
 }

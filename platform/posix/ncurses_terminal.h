@@ -9,6 +9,7 @@
 
 #include "platform/posix/key_decoder.h"
 #include "platform/screen.h"
+#include "platform/shown_screen.h"
 #include "platform/terminal.h"
 
 struct screen;  // ncurses' SCREEN
@@ -55,11 +56,7 @@ class NcursesTerminal final : public Terminal {
   int cursor_visibility_ = -1;  // as last set through curs_set; -1 unknown
 
   // The screen as last presented, so a resize can repaint without the model.
-  std::array<Cell, kRows * kCols> shown_{};
-  int shown_row_ = 0, shown_col_ = 0;
-  bool shown_cursor_on_ = false;
-  const Screen* shown_from_ = nullptr;  // identity only, never read through
-  uint64_t shown_version_ = 0;
+  ShownScreen shown_;  // what the terminal shows, as last taken from the model
 };
 
 }  // namespace platform::posix

@@ -16,6 +16,7 @@
 
 #include "platform/cp852.h"
 #include "platform/keys.h"
+#include "platform/shown_screen.h"
 #include "platform/terminal_messages.h"
 #include "platform/win32/console_keys.h"
 
@@ -117,11 +118,7 @@ class ConsoleTerminal final : public Terminal {
   std::array<wchar_t, 256> glyphs_{};
 
   // The screen as last presented, so a resize can repaint without the model.
-  std::array<Cell, kRows * kCols> shown_{};
-  int shown_row_ = 0, shown_col_ = 0;
-  bool shown_cursor_on_ = false;
-  const Screen* shown_from_ = nullptr;  // identity only, never read through
-  uint64_t shown_version_ = 0;
+  ShownScreen shown_;        // what the terminal shows, as last taken from the model
   int cursor_visible_ = -1;  // as last set; -1 unknown
 };
 
@@ -203,16 +200,7 @@ void ConsoleTerminal::set_cursor(bool visible, int row, int col) {
 }
 
 void ConsoleTerminal::present(const Screen& screen) {
-  if (&screen == shown_from_ && screen.version() == shown_version_) return;
-  shown_from_ = &screen;
-  shown_version_ = screen.version();
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kCols; ++c) shown_[r * kCols + c] = screen.at(r, c);
-  }
-  shown_row_ = screen.row();
-  shown_col_ = screen.col();
-  shown_cursor_on_ = screen.cursor_on();
-  repaint();
+  if (shown_.take(screen)) repaint();
 }
 
 void ConsoleTerminal::repaint() {
@@ -244,8 +232,8 @@ void ConsoleTerminal::repaint() {
                     static_cast<SHORT>(window_.top + kRows - 1)};
   WriteConsoleOutputW(buffer_, cells.data(), COORD{kCols, kRows}, COORD{0, 0}, &region);
   const bool inside =
-      shown_row_ >= 0 && shown_row_ < kRows && shown_col_ >= 0 && shown_col_ < kCols;
-  set_cursor(shown_cursor_on_ && inside, shown_row_, shown_col_);
+      shown_.row() >= 0 && shown_.row() < kRows && shown_.col() >= 0 && shown_.col() < kCols;
+  set_cursor(shown_.cursor_on() && inside, shown_.row(), shown_.col());
 }
 
 void ConsoleTerminal::handle_resize() {
