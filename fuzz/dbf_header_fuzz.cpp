@@ -2,7 +2,7 @@
 // gives a layout whose offsets add up, that encodes back to a header it reads the same way.
 // Then the bytes are opened as a table file and every record of every field is read, which
 // takes the decoded layout through record addressing and field access.
-// fuzz-sources: platform/dbf/*.cpp platform/text.cpp
+// fuzz-sources: platform/dbf/*.cpp platform/posix/os_file_posix.cpp platform/text.cpp
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/dbf/header.h"
 #include "platform/dbf/table.h"
 
@@ -20,11 +21,8 @@ namespace dbf = platform::dbf;
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using fuzz_support::check;
+using fuzz_support::Scratch;
 
 void round_trip(const dbf::Layout& layout) {
   check(!layout.fields.empty(), "a layout without fields was accepted");
@@ -48,25 +46,6 @@ void round_trip(const dbf::Layout& layout) {
   check(again.record_length == layout.record_length, "record length survives encoding");
   check(again.record_count == layout.record_count, "record count survives encoding");
 }
-
-// A folder of its own for the table file, removed when the fuzzer exits.
-struct Scratch {
-  Scratch() {
-    // Memory-backed when the system has it: every input is written as a file.
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "spajak-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-};
 
 const std::filesystem::path& table_file() {
   static const Scratch scratch;

@@ -10,6 +10,8 @@
 // as read, each with CR LF, and the rows stored must be the rows the model counts.
 // fuzz-sources: @project
 // fuzz-options: -max_len=16384
+// fuzz-pkg: cairo cairo-pdf cairo-ft fontconfig freetype2 libxml-2.0 ncursesw
+// fuzz-libs: -lcups
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,34 +29,15 @@
 #include "app/jpk_dbf.h"
 #include "app/jpk_line_scan.h"
 #include "app/startup.h"
+#include "fuzz/fuzz_support.h"
 #include "lib/tables/_readl.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-struct Scratch {
-  Scratch() {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "spajak-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-};
+using fuzz_support::check;
+using fuzz_support::Scratch;
 
 char fold(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

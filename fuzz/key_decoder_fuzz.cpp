@@ -20,17 +20,14 @@
 #include <optional>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/posix/key_decoder.h"
 
 namespace posix = platform::posix;
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
+using fuzz_support::check;
 
 // Function keys go down to -39 (Alt+F10); characters are code page 852 bytes; Alt+letter is
 // 256 plus a scan code.

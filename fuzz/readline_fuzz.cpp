@@ -18,33 +18,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "fuzz/fuzz_support.h"
 #include "lib/tables/_readl.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-struct Scratch {
-  Scratch() {
-    // Memory-backed when the system has it: every input is written as a file.
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "spajak-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-};
+using fuzz_support::check;
+using fuzz_support::Scratch;
 
 // The model: the same rules over the whole file.
 struct Model {
