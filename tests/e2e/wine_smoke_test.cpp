@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "app/command_line.h"
 #include "tests/support/test_runtime.h"
@@ -26,6 +29,33 @@ TEST(WineSmoke, SpajakExeAnswersVersionAndHelp) {
   EXPECT_EQ(run_command("(" + testing_support::wine_run() + " " + program +
                         " --bogus >/dev/null 2>&1 </dev/null)"),
             2);
+}
+
+// wine-run creates the prefix and starts the wine server under a lock on "<prefix>.lock".
+// The server stays up after wine-run ends: had it inherited that lock's descriptor, every
+// later wine-run would wait for the lock for ever.
+TEST(WineSmoke, TheWineServerHoldsNoPrefixLock) {
+  REQUIRE_WINDOWS_PROGRAM("spajak.exe");
+  ASSERT_EQ(run_command("(" + testing_support::wine_run() + " " +
+                        testing_support::windows_program("spajak.exe").string() +
+                        " --version >/dev/null 2>&1 </dev/null)"),
+            0);
+  namespace fs = std::filesystem;
+  int servers = 0;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    std::ifstream comm(process.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || !name.starts_with("wineserver")) continue;
+    ++servers;
+    std::error_code ec;
+    for (fs::directory_iterator fd(process.path() / "fd", ec), end; !ec && fd != end;
+         fd.increment(ec)) {
+      const std::string target = fs::read_symlink(fd->path(), ec).string();
+      EXPECT_FALSE(target.find(".wine-spajak") != std::string::npos && target.ends_with(".lock"))
+          << name << " (" << process.path() << ") holds " << target;
+    }
+  }
+  EXPECT_GT(servers, 0) << "no wine server is running after wine-run";
 }
 
 TEST(WineSmoke, TheReleaseArchiveHoldsTheProgramAndItsReadme) {
