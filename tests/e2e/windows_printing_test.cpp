@@ -67,6 +67,14 @@ class WindowsPrinting : public ::testing::Test {
     lock_ = ::open((prefix().string() + ".tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock_, 0);
     ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
+    // The prefix is made here, so that what wine-run says while making it stays out of
+    // the probe's output.
+    std::string out;
+    ASSERT_EQ(
+        run_command(in_prefix() + quote(testing_support::wine_run()) + " cmd /c exit </dev/null",
+                    &out),
+        0)
+        << out;
     ASSERT_TRUE(cups_->set_default(CupsFixture::kRawQueue)) << cups_->error();
   }
   void TearDown() override {
@@ -78,16 +86,18 @@ class WindowsPrinting : public ::testing::Test {
     return fs::path(home && *home ? home : "/tmp") / ".wine-spajak-printing";
   }
 
+  // Put before a command, runs it in this suite's prefix.
+  static std::string in_prefix() { return "WINEPREFIX=" + quote(prefix().string()) + " "; }
+
   static fs::path probe_path() { return testing_support::windows_program("printprobe.exe"); }
 
-  // Runs printprobe under wine with the arguments (quoted here); its exit code, and its
-  // output without CRs in *out. The scheduler's CUPS_SERVER reaches wine's spooler.
-  // `env` goes before the command ("NAME=value ").
+  // Runs printprobe under wine, in this suite's own prefix, with the arguments (quoted
+  // here); its exit code, and its output without CRs in *out. The scheduler's CUPS_SERVER
+  // reaches wine's spooler. `env` goes before the command ("NAME=value ").
   static int probe(const std::vector<std::string>& args, std::string* out,
                    const std::string& env = "") {
-    std::string command = env +
-                          quote((fs::path(SPAJAK_SOURCE_DIR) / "scripts" / "wine-run").string()) +
-                          " " + quote(probe_path().string());
+    std::string command =
+        in_prefix() + env + quote(testing_support::wine_run()) + " " + quote(probe_path().string());
     for (const std::string& a : args) command += " " + quote(a);
     const int rc = run_command(command, out);
     *out = without_cr(*out);
