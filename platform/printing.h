@@ -38,4 +38,12 @@ std::string default_printer(const Environment& env);
 // The default printer exists, is not stopped and accepts jobs.
 bool default_printer_ready(const Environment& env);
 
+// What a printer name stands for by the rules above, the same on every system. Blanks
+// around the name are ignored, and a blank name is the default printer.
+struct PrinterName {
+  enum class Kind { kPort, kDefault, kQueue } kind;
+  std::string name;  // "LPT1" or "LPT2" for a port, the queue's name, "" for the default
+};
+PrinterName printer_name(std::string_view printer);
+
 }  // namespace platform::printing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/printing.h"
+#include "platform/text.h"
 
 namespace platform::printing {
 namespace {
@@ -19,39 +20,27 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kConnectMs = 10000;
 
-std::string upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-std::string trim(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  const size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
-// What a printer name stands for.
+// What a printer name stands for here: a port is what SPAJAK_LPT1 / SPAJAK_LPT2 name.
 struct Target {
   enum class Kind { kPath, kQueue, kDefault } kind;
   std::string name;  // the path or the queue
 };
 
 Target target_of(const Environment& env, std::string_view printer) {
-  std::string name = trim(printer);
-  std::string up = upper(name);
-  if (!up.empty() && up.back() == ':') up.pop_back();
-  if (up.rfind("DEFAULT", 0) == 0) return {Target::Kind::kDefault, ""};
-  if (up == "LPT1" || up == "LPT2") {
-    auto it = env.find("SPAJAK_" + up);
-    if (it == env.end() || trim(it->second).empty()) return {Target::Kind::kDefault, ""};
-    std::string value = trim(it->second);
-    if (value[0] == '/') return {Target::Kind::kPath, value};
-    return {Target::Kind::kQueue, value};
+  const PrinterName given = printer_name(printer);
+  switch (given.kind) {
+    case PrinterName::Kind::kDefault:
+      return {Target::Kind::kDefault, ""};
+    case PrinterName::Kind::kQueue:
+      return {Target::Kind::kQueue, given.name};
+    case PrinterName::Kind::kPort:
+      break;
   }
-  return {Target::Kind::kQueue, name};
+  auto it = env.find("SPAJAK_" + given.name);
+  const std::string value(it == env.end() ? "" : trim_blanks(it->second));
+  if (value.empty()) return {Target::Kind::kDefault, ""};
+  if (value[0] == '/') return {Target::Kind::kPath, value};
+  return {Target::Kind::kQueue, value};
 }
 
 struct HttpCloser {
@@ -66,7 +55,7 @@ using Dest = std::unique_ptr<cups_dest_t, DestFree>;
 
 Http connect(const Environment& env, std::string* error) {
   std::string server;
-  if (auto it = env.find("CUPS_SERVER"); it != env.end()) server = trim(it->second);
+  if (auto it = env.find("CUPS_SERVER"); it != env.end()) server = trim_blanks(it->second);
   if (server.empty()) server = cupsServer();
   int port = ippPort();
   if (!server.empty() && server[0] != '/') {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cp852.h"
+#include "platform/printing.h"
 
 namespace platform::win32 {
 namespace {
@@ -29,13 +30,6 @@ std::wstring from_code_page(UINT code_page, DWORD flags, std::string_view s) {
   std::wstring out(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(code_page, flags, s.data(), static_cast<int>(s.size()), out.data(), n);
   return out;
-}
-
-std::string trim(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  const size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
 }
 
 }  // namespace
@@ -79,16 +73,16 @@ std::string printer_name_to_narrow(std::wstring_view wide) {
 }
 
 PrinterTarget printer_target(std::string_view printer) {
-  const std::string name = trim(printer);
-  std::string up = name;
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (up.empty() || up.rfind("DEFAULT", 0) == 0) return {PrinterTarget::Kind::kDefault, L""};
-  std::string port = up;
-  if (port.back() == ':') port.pop_back();
-  if (port == "LPT1" || port == "LPT2")
-    return {PrinterTarget::Kind::kPort, printer_name_to_wide(port)};
-  return {PrinterTarget::Kind::kQueue, printer_name_to_wide(name)};
+  const printing::PrinterName given = printing::printer_name(printer);
+  switch (given.kind) {
+    case printing::PrinterName::Kind::kPort:
+      return {PrinterTarget::Kind::kPort, printer_name_to_wide(given.name)};
+    case printing::PrinterName::Kind::kDefault:
+      return {PrinterTarget::Kind::kDefault, L""};
+    case printing::PrinterName::Kind::kQueue:
+      break;
+  }
+  return {PrinterTarget::Kind::kQueue, printer_name_to_wide(given.name)};
 }
 
 std::wstring default_printer_name() {

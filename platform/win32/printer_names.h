@@ -16,9 +16,7 @@ namespace platform::win32 {
 std::wstring printer_name_to_wide(std::string_view narrow);
 std::string printer_name_to_narrow(std::wstring_view wide);
 
-// What a printer name stands for: "LPT1" or "LPT2" (any case, a trailing ":" allowed) is
-// a port; "" or a name whose first seven characters are "DEFAULT" (any case) is the
-// default printer; any other name is a printer queue. Blanks around the name are ignored.
+// What a printer name stands for (printing::printer_name), with the name made wide.
 struct PrinterTarget {
   enum class Kind { kPort, kDefault, kQueue } kind;
   std::wstring name;  // the port ("LPT1"), the queue, or "" for the default printer

@@ -42,25 +42,21 @@ TEST(PrinterNames, NarrowNamesAreCodePage852OrUtf8AndRoundTrip) {
   }
 }
 
-TEST(PrinterNames, PortsTheDefaultPrinterAndQueues) {
+// Which kind a name is, is printing::printer_name's (tests/unit/printer_name_test.cpp);
+// here the name each kind carries in the wide form the printing interface takes.
+TEST(PrinterNames, ATargetCarriesItsNameWide) {
   struct Case {
     const char* name;
     PrinterTarget::Kind kind;
     const wchar_t* target;
   };
   const Case cases[] = {
-      {"LPT1", PrinterTarget::Kind::kPort, L"LPT1"},
       {"lpt2:", PrinterTarget::Kind::kPort, L"LPT2"},
-      {"  Lpt1  ", PrinterTarget::Kind::kPort, L"LPT1"},
-      {"LPT3", PrinterTarget::Kind::kQueue, L"LPT3"},
-      {"LPT1X", PrinterTarget::Kind::kQueue, L"LPT1X"},
-      {"", PrinterTarget::Kind::kDefault, L""},
-      {"   ", PrinterTarget::Kind::kDefault, L""},
-      {"DEFAULT", PrinterTarget::Kind::kDefault, L""},
       {"defaultprinter", PrinterTarget::Kind::kDefault, L""},
-      {"DEFAUL", PrinterTarget::Kind::kQueue, L"DEFAUL"},
       {" HP LaserJet ", PrinterTarget::Kind::kQueue, L"HP LaserJet"},
-      {"\\\\serwer\\drukarka", PrinterTarget::Kind::kQueue, L"\\\\serwer\\drukarka"},
+      {"Drukarka w ksi\xa9gowo\x98"
+       "ci",
+       PrinterTarget::Kind::kQueue, L"Drukarka w ksi\u0119gowo\u015bci"},
   };
   for (const Case& c : cases) {
     const PrinterTarget t = platform::win32::printer_target(c.name);
