@@ -2,18 +2,13 @@
 #include "platform/form.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/form_edit.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Whether the colour string names its fifth pair (unselected fields).
 bool names_unselected_pair(std::string_view spec) {

@@ -12,6 +12,7 @@
 #include "lib/tables/_fun3.h"
 #include "platform/form.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 
 namespace report {
 namespace {
@@ -23,9 +24,7 @@ constexpr int kNameWidth = 30;
 constexpr std::string_view kFolder = "PDF";
 
 std::string trimmed(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
+  return std::string(platform::trim_blanks(text));
 }
 
 // Sends the printer output into a file for the life of the object and puts the earlier

@@ -18,6 +18,7 @@
 #include "platform/keys.h"
 #include "platform/os.h"
 #include "platform/printing.h"
+#include "platform/text.h"
 
 namespace report {
 namespace {
@@ -37,10 +38,7 @@ constexpr long kToTheEnd =
     std::numeric_limits<long>::max();  // as much of a printer name as a message window holds
 
 std::string trim(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  const size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
+  return std::string(platform::trim_blanks(text));
 }
 
 char upper(char c) {

@@ -3,18 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace platform::dbf {
 
 namespace {
 
 std::string upper_alias(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  size_t e = s.find_last_not_of(' ');
-  std::string out =
-      b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-  return out;
+  return upper_ascii(trim_blanks(s));
 }
 
 }  // namespace
