@@ -39,6 +39,8 @@ class AtomicFile {
 
  private:
   bool flush();
+  // Writes the bytes to the open file, all of them, or records the problem; per system.
+  bool write_through(const char* data, size_t size);
   bool fail(const char* what, int error_number);
 
   int fd_ = -1;

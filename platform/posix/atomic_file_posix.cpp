@@ -127,28 +127,8 @@ bool AtomicFile::open(const std::filesystem::path& target) {
   return true;
 }
 
-bool AtomicFile::flush() {
-  const size_t used = std::exchange(used_, 0);
-  if (used > 0 && !write_fully(fd_, buffer_.data(), used)) return fail("zapis do", errno);
-  return true;
-}
-
-bool AtomicFile::write(std::string_view bytes) {
-  if (fd_ < 0 || problem_ != WriteProblem::kNone) return false;
-  // A piece at least as large as the buffer goes to the file without a copy.
-  if (bytes.size() >= buffer_.size()) {
-    if (!flush()) return false;
-    if (!write_fully(fd_, bytes.data(), bytes.size())) return fail("zapis do", errno);
-    return true;
-  }
-  while (!bytes.empty()) {
-    if (used_ == buffer_.size() && !flush()) return false;
-    const size_t n = std::min(bytes.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
-  }
-  return true;
+bool AtomicFile::write_through(const char* data, size_t size) {
+  return write_fully(fd_, data, size) || fail("zapis do", errno);
 }
 
 bool AtomicFile::commit() {

@@ -157,31 +157,17 @@ bool AtomicFile::open(const std::filesystem::path& target) {
   return true;
 }
 
-bool AtomicFile::flush() {
+bool AtomicFile::write_through(const char* data, size_t size) {
   size_t done = 0;
-  while (done < used_) {
+  while (done < size) {
     DWORD n = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(used_ - done, 1u << 30));
-    if (!WriteFile(handle_of(fd_), buffer_.data() + done, chunk, &n, nullptr) || n == 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+    if (!WriteFile(handle_of(fd_), data + done, chunk, &n, nullptr) || n == 0) {
       const DWORD error =
           n == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-      used_ = 0;
       return fail("zapis do", static_cast<int>(error));
     }
     done += n;
-  }
-  used_ = 0;
-  return true;
-}
-
-bool AtomicFile::write(std::string_view bytes) {
-  if (fd_ < 0 || problem_ != WriteProblem::kNone) return false;
-  while (!bytes.empty()) {
-    if (used_ == buffer_.size() && !flush()) return false;
-    const size_t n = std::min(bytes.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
   }
   return true;
 }
