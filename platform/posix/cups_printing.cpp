@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/chunked_sink.h"
 #include "platform/printing.h"
 #include "platform/text.h"
 
 namespace platform::printing {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
 constexpr int kConnectMs = 10000;
 
 // What a printer name stands for here: a port is what SPAJAK_LPT1 / SPAJAK_LPT2 name.
@@ -88,25 +88,12 @@ bool dest_ready(cups_dest_t* d) {
 
 // A job on a CUPS queue, created when the first bytes arrive (so a printer file opened and
 // closed without output leaves no empty job behind) and sent in chunks of kChunk bytes.
-class CupsSink : public PrinterSink {
+class CupsSink : public ChunkedSink {
  public:
   CupsSink(Http http, std::string queue, std::string format)
-      : http_(std::move(http)), queue_(std::move(queue)), format_(std::move(format)) {
-    buffer_.reserve(kChunk);
-  }
+      : http_(std::move(http)), queue_(std::move(queue)), format_(std::move(format)) {}
   ~CupsSink() override {
     if (job_ != 0 && !finished_) cupsCancelJob2(http_.get(), queue_.c_str(), job_, 0);
-  }
-
-  bool write(std::string_view bytes) override {
-    if (!error_.empty()) return false;
-    while (!bytes.empty()) {
-      const size_t n = std::min(bytes.size(), kChunk - buffer_.size());
-      buffer_.append(bytes.substr(0, n));
-      bytes.remove_prefix(n);
-      if (buffer_.size() == kChunk && !flush()) return false;
-    }
-    return true;
   }
 
   bool close() override {
@@ -121,8 +108,6 @@ class CupsSink : public PrinterSink {
     }
     return true;
   }
-
-  std::string error() const override { return error_; }
 
  private:
   bool start() {
@@ -139,25 +124,20 @@ class CupsSink : public PrinterSink {
     return true;
   }
 
-  bool flush() {
-    if (!error_.empty()) return false;
-    if (buffer_.empty()) return true;
+  bool send(std::string_view bytes) override {
     if (job_ == 0 && !start()) return false;
-    if (cupsWriteRequestData(http_.get(), buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(http_.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
       error_ = "drukarka " + queue_ + ": zapis przerwany";
       return false;
     }
-    buffer_.clear();
     return true;
   }
 
   Http http_;
   std::string queue_;
   std::string format_;
-  std::string buffer_;
   int job_ = 0;
   bool finished_ = false;
-  std::string error_;
 };
 
 // Opens a queue for a job of `format`; nullptr (with the reason) when the queue is unknown
@@ -205,7 +185,7 @@ bool submit_pdf(const Environment& env, std::string_view printer, const std::fil
   else
     sink = open_queue(env, t.kind == Target::Kind::kQueue ? t.name : "", CUPS_FORMAT_PDF, error);
   if (!sink) return false;
-  std::vector<char> buf(kChunk);
+  std::vector<char> buf(ChunkedSink::kChunk);
   size_t n;
   bool ok = true;
   while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)

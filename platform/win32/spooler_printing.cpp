@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/chunked_sink.h"
 #include "platform/win32/printer_names.h"
 #include "platform/win32/win_text.h"
 
@@ -24,43 +25,9 @@ namespace {
 
 using win32::PrinterTarget;
 
-constexpr size_t kChunk = 64 * 1024;
-
 std::string code(const char* what) {
   return std::string(what) + " (blad " + std::to_string(GetLastError()) + ")";
 }
-
-// Output gathered in chunks of kChunk bytes and handed on by a derived sink.
-class ChunkedSink : public PrinterSink {
- public:
-  ChunkedSink() { buffer_.reserve(kChunk); }
-
-  bool write(std::string_view bytes) override {
-    if (!error_.empty()) return false;
-    while (!bytes.empty()) {
-      const size_t n = std::min(bytes.size(), kChunk - buffer_.size());
-      buffer_.append(bytes.substr(0, n));
-      bytes.remove_prefix(n);
-      if (buffer_.size() == kChunk && !flush()) return false;
-    }
-    return true;
-  }
-
-  std::string error() const override { return error_; }
-
- protected:
-  bool flush() {
-    if (!error_.empty()) return false;
-    if (buffer_.empty()) return true;
-    if (!send(buffer_)) return false;
-    buffer_.clear();
-    return true;
-  }
-  virtual bool send(std::string_view bytes) = 0;
-
-  std::string buffer_;
-  std::string error_;
-};
 
 // A raw job on a printer queue, started when the first bytes arrive, so a printer file
 // opened and closed without output leaves no empty job behind.
